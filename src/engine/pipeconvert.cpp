@@ -1,1 +1,156 @@
-// placeholder
+#include "engine/pipeconvert.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "engine/process.h"
+
+namespace korvella::engine {
+namespace {
+
+constexpr int32_t kChunkSize = 1024;
+// How long the worker waits for the encoder's next output before it looks at the stop request
+// again. Short, so that a stop is quick even while the encoder prints nothing.
+constexpr DWORD kPollMs = 10;
+// Pause between the encoder's end and the final drain of its output.
+constexpr DWORD kDrainPauseMs = 100;
+
+}  // namespace
+
+TConvertThread::TConvertThread(std::string inputFile, std::string encoderPath, std::string arguments,
+                               const win::GuiHandoff& gui, Callback onProgress, Callback onCompletion)
+    : InputFile(std::move(inputFile)),
+      EncoderPath(std::move(encoderPath)),
+      Arguments(std::move(arguments)),
+      gui_(gui),
+      onProgress_(std::move(onProgress)),
+      onCompletion_(std::move(onCompletion)) {}
+
+TConvertThread::~TConvertThread() {
+    if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+}
+
+void TConvertThread::Start() {
+    thread_.reset(CreateThread(nullptr, 0, &TConvertThread::ThreadProc, this, 0, nullptr));
+    if (!thread_) throw std::runtime_error("Cannot start the conversion thread");
+}
+
+DWORD WINAPI TConvertThread::ThreadProc(void* self) {
+    auto* worker = static_cast<TConvertThread*>(self);
+    worker->Execute();
+    worker->terminated_ = true;
+    worker->finished_ = true;
+    return 0;
+}
+
+void TConvertThread::Interpret(const char* chunk, int32_t size) {
+    if (auto position = parser_.ParseOutput(std::string_view(chunk, static_cast<size_t>(size)))) {
+        Min = 0;
+        Max = 100;
+        Position = *position;
+        gui_.Run([this] { onProgress_(*this); });
+    }
+}
+
+void TConvertThread::Execute() {
+    TProcess process;
+    process.SetCommandLine(EncoderCommandLine(EncoderPath, InputFile, Arguments));
+    process.SetOptions(TProcessOptions{poUsePipes, poStderrToOutPut, poNoConsole});
+    try {
+        process.Execute();
+    } catch (const std::exception&) {
+        Failed = true;  // the encoder could not be started
+    }
+
+    if (!Failed) {
+        try {
+            TInputPipeStream& output = *process.Output();
+            char buffer[kChunkSize];
+            std::string lastChunk;
+            auto readChunk = [&] {
+                const int32_t n = output.Read(buffer, kChunkSize);
+                if (n > 0) {
+                    lastChunk.assign(buffer, static_cast<size_t>(n));
+                    Interpret(buffer, n);
+                }
+                return n > 0;
+            };
+            while (process.Running()) {
+                if (output.Available() > 0)
+                    readChunk();
+                else
+                    WaitForSingleObject(process.ProcessHandle(), kPollMs);
+                if (terminated_) process.Terminate(0);
+            }
+            Sleep(kDrainPauseMs);
+            while (readChunk()) {
+            }
+            Failed = EncoderFailed(process.ExitCode(), lastChunk);
+        } catch (...) {
+            // Whatever went wrong, no encoder is left running behind a failed job.
+            process.Terminate(1);
+            Failed = true;
+        }
+    }
+
+    try {
+        gui_.Run([this] { onCompletion_(*this); });
+    } catch (...) {
+        // The outcome has been delivered; what its handler threw is not the job's failure,
+        // and delivering a second outcome would be wrong.
+    }
+}
+
+TPipeConvert::TPipeConvert() = default;
+
+TPipeConvert::~TPipeConvert() {
+    OnConvertStatus = nullptr;
+    OnConvertFinished = nullptr;
+    OnConvertError = nullptr;
+    for (auto& worker : workers_) worker->Terminate();
+    for (auto& worker : workers_) win::WaitServingWorkers(worker->Handle(), INFINITE);
+}
+
+void TPipeConvert::Convert(const std::string& inputFile, const std::string& encoderPath,
+                           const std::string& arguments) {
+    ReapFinishedWorkers();
+    auto worker = std::make_unique<TConvertThread>(
+        inputFile, encoderPath, arguments, gui_, [this](TConvertThread& w) { DoProgress(w); },
+        [this](TConvertThread& w) { DoCompletion(w); });
+    TConvertThread* started = worker.get();
+    workers_.push_back(std::move(worker));
+    thread_ = started;
+    try {
+        started->Start();
+    } catch (...) {
+        thread_ = nullptr;
+        workers_.pop_back();
+        throw;
+    }
+}
+
+void TPipeConvert::Stop() {
+    if (thread_) thread_->Terminate();
+}
+
+void TPipeConvert::DoProgress(TConvertThread& worker) {
+    if (OnConvertStatus)
+        OnConvertStatus(*this, kConvertStatusProgress, worker.Min, worker.Max, worker.Position);
+}
+
+void TPipeConvert::DoCompletion(TConvertThread& worker) {
+    // From here on Stop must not reach this worker; a handler may start the next job.
+    if (thread_ == &worker) thread_ = nullptr;
+    lastJobStopped_ = worker.Terminated();
+    if (worker.Failed && OnConvertError)
+        OnConvertError(*this);
+    else if (OnConvertFinished)
+        OnConvertFinished(*this, worker.Failed);
+}
+
+void TPipeConvert::ReapFinishedWorkers() {
+    std::erase_if(workers_, [](const std::unique_ptr<TConvertThread>& w) { return w->Finished(); });
+}
+
+}  // namespace korvella::engine

@@ -1,0 +1,103 @@
+#pragma once
+// The conversion job: runs the encoder hidden on a worker thread, follows its console output
+// through a pipe and reports progress and the outcome as events on the GUI thread.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/encoder_protocol.h"
+#include "win/gui_handoff.h"
+#include "win/handle.h"
+
+namespace korvella::engine {
+
+class TPipeConvert;
+
+// Status code carried by every progress notification.
+constexpr uint8_t kConvertStatusProgress = 6;
+
+using TConvertStatusEvent =
+    std::function<void(TPipeConvert& sender, uint8_t status, int32_t min, int32_t max, int32_t position)>;
+using TConvertFinishedEvent = std::function<void(TPipeConvert& sender, bool failed)>;
+using TConvertErrorEvent = std::function<void(TPipeConvert& sender)>;
+
+// One worker per converted file. It starts the encoder, reads its output in chunks of up to
+// 1024 bytes, and hands progress and the outcome to the GUI thread, waiting each time until
+// the GUI thread has handled them.
+class TConvertThread {
+public:
+    using Callback = std::function<void(TConvertThread&)>;
+
+    TConvertThread(std::string inputFile, std::string encoderPath, std::string arguments,
+                   const win::GuiHandoff& gui, Callback onProgress, Callback onCompletion);
+    ~TConvertThread();  // waits for the thread
+    TConvertThread(const TConvertThread&) = delete;
+    TConvertThread& operator=(const TConvertThread&) = delete;
+
+    void Start();
+    // The stop request: the worker kills the encoder (exit code 0) at its next look.
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+    // True once the run has ended completely (outcome delivered, process released).
+    bool Finished() const { return finished_; }
+    HANDLE Handle() const { return thread_.get(); }
+
+    const std::string InputFile, EncoderPath, Arguments;
+    bool Failed = false;
+    int32_t Min = 0, Max = 0, Position = 0;
+    double DurationTenths() const { return parser_.DurationTenths(); }
+
+private:
+    static DWORD WINAPI ThreadProc(void* self);
+    void Execute();
+    void Interpret(const char* chunk, int32_t size);
+
+    const win::GuiHandoff& gui_;
+    Callback onProgress_, onCompletion_;
+    OutputParser parser_;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> finished_{false};
+    win::UniqueHandle thread_;
+};
+
+class TPipeConvert {
+public:
+    TPipeConvert();   // on the GUI thread
+    ~TPipeConvert();  // stops a running job and waits for its worker
+    TPipeConvert(const TPipeConvert&) = delete;
+    TPipeConvert& operator=(const TPipeConvert&) = delete;
+
+    // Starts a job on a new worker and returns at once. Start one only when none runs, or
+    // from inside OnConvertFinished.
+    void Convert(const std::string& inputFile, const std::string& encoderPath, const std::string& arguments);
+    // Asks the running job to stop; it then ends with OnConvertFinished(failed = false).
+    // Without a running job nothing happens.
+    void Stop();
+    // True while a job runs (from Convert until its completion is delivered).
+    bool Busy() const { return thread_ != nullptr; }
+    // Whether the job that delivered the last completion had been asked to stop.
+    bool LastJobStopped() const { return lastJobStopped_; }
+
+    TConvertStatusEvent OnConvertStatus;
+    TConvertFinishedEvent OnConvertFinished;
+    TConvertErrorEvent OnConvertError;
+    // Tag owned by the caller (the list row being converted); never read here.
+    int32_t ItemIndex = 0;
+
+private:
+    void DoProgress(TConvertThread& worker);
+    void DoCompletion(TConvertThread& worker);
+    void ReapFinishedWorkers();
+
+    win::GuiHandoff gui_;
+    std::vector<std::unique_ptr<TConvertThread>> workers_;
+    TConvertThread* thread_ = nullptr;  // the running worker, not owned through this pointer
+    bool lastJobStopped_ = false;
+};
+
+}  // namespace korvella::engine
