@@ -1,10 +1,38 @@
 // Module entry points of korvella.dll, the in-process context-menu extension.
-// The handler and its registration are built on top of these exports.
-#include <windows.h>
+#include "shellext/module.h"
+
+#include "shellext/ContextMFactory.h"
+#include "shellext/registration.h"
+
+
+namespace korvella::shellext {
+
+std::atomic<long> g_liveObjects{0};
+std::atomic<long> g_factoryRefs{0};
 
 namespace {
 HINSTANCE g_module = nullptr;
+
+struct BitmapOwner {
+    HBITMAP bitmap;
+    ~BitmapOwner() {
+        if (bitmap) DeleteObject(bitmap);
+    }
+};
+}  // namespace
+
+HINSTANCE ModuleInstance() { return g_module; }
+
+HBITMAP MenuBitmap() {
+    // A DIB section keeps the resource's 24 bits per pixel whatever the screen depth.
+    static const BitmapOwner owner{static_cast<HBITMAP>(
+        LoadImageW(g_module, L"contexticon", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))};
+    return owner.bitmap;
 }
+
+}  // namespace korvella::shellext
+
+using namespace korvella::shellext;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -14,11 +42,29 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-extern "C" HRESULT __stdcall DllGetClassObject(REFCLSID, REFIID, void** out) {
-    if (out) *out = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualCLSID(clsid, HandlerClsid())) return CLASS_E_CLASSNOTAVAILABLE;
+    return TContextMenuFactory::Instance().QueryInterface(iid, out);
 }
 
-extern "C" HRESULT __stdcall DllCanUnloadNow() { return S_OK; }
-extern "C" HRESULT __stdcall DllRegisterServer() { return E_NOTIMPL; }
-extern "C" HRESULT __stdcall DllUnregisterServer() { return E_NOTIMPL; }
+STDAPI DllCanUnloadNow() { return g_liveObjects == 0 && g_factoryRefs == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() {
+    try {
+        ApplyRegistration(true);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+STDAPI DllUnregisterServer() {
+    try {
+        ApplyRegistration(false);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}

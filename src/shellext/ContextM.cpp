@@ -1,0 +1,247 @@
+#include "shellext/ContextM.h"
+
+#include "shellext/launch_command.h"
+#include "shellext/menu_rules.h"
+#include "shellext/module.h"
+#include "win/text.h"
+
+#include <oleauto.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace korvella::shellext {
+namespace {
+
+using win::Utf8ToWide;
+using win::WideToUtf8;
+
+// COM entry points never let an exception out into the shell.
+template <class F>
+HRESULT Guarded(F&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+// Leaves a description for the caller's GetErrorInfo, as ISupportErrorInfo promises.
+HRESULT Fail(HRESULT result, const char* description) {
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create))) {
+        create->SetDescription(const_cast<LPOLESTR>(Utf8ToWide(description).c_str()));
+        IErrorInfo* info = nullptr;
+        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+            SetErrorInfo(0, info);
+            info->Release();
+        }
+        create->Release();
+    }
+    return result;
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::wstring CurrentDirectory() {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring directory(size, L'\0');
+    directory.resize(GetCurrentDirectoryW(size, directory.data()));
+    return directory;
+}
+
+// Puts the remembered current directory back however the command ends.
+class DirectoryRestorer {
+public:
+    DirectoryRestorer() : saved_(CurrentDirectory()) {}
+    ~DirectoryRestorer() { SetCurrentDirectoryW(saved_.c_str()); }
+    DirectoryRestorer(const DirectoryRestorer&) = delete;
+    DirectoryRestorer& operator=(const DirectoryRestorer&) = delete;
+
+private:
+    std::wstring saved_;
+};
+
+// The folder korvella.exe keeps in its settings; empty when the key or the value is missing.
+std::wstring StoredProgramFolder() {
+    const std::wstring key = Utf8ToWide(kSettingsKey), value = Utf8ToWide(kProgramFolderValue);
+    for (;;) {
+        DWORD bytes = 0;
+        if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+            ERROR_SUCCESS)
+            return {};
+        std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+        bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+        const LONG status =
+            RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, text.data(), &bytes);
+        if (status == ERROR_MORE_DATA) continue;  // the value grew in between
+        if (status != ERROR_SUCCESS) return {};
+        text.resize(wcslen(text.c_str()));
+        return text;
+    }
+}
+
+// Asks a path-rewriting call for its result, growing the buffer as long as it asks for more.
+template <class Call>
+std::wstring PathCall(Call call) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length);
+    }
+}
+
+// The path korvella.exe is started by: the stored folder plus "\korvella.exe", made a full path
+// against the current directory (a path without a folder lands at the root of the current
+// drive), and in its short form when it holds a blank. Empty when no short form can be made.
+std::string GetProgramPath() {
+    const std::wstring file = Utf8ToWide(ProgramFileIn(WideToUtf8(StoredProgramFolder())));
+    const std::wstring full =
+        PathCall([&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(file.c_str(), size, buffer, nullptr); });
+    if (!NeedsShortForm(WideToUtf8(full))) return WideToUtf8(full);
+    return WideToUtf8(
+        PathCall([&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(full.c_str(), buffer, size); }));
+}
+
+// Starts the command line as a new process that inherits the current directory. The UTF-16
+// call keeps names outside the file manager's ANSI code page intact.
+bool Start(const std::string& commandLine, int show) {
+    std::wstring line = Utf8ToWide(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+}  // namespace
+
+TContextMenu::TContextMenu() { ++g_liveObjects; }
+TContextMenu::~TContextMenu() { --g_liveObjects; }
+
+HRESULT TContextMenu::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IShellExtInit))
+        *out = static_cast<IShellExtInit*>(this);
+    else if (IsEqualIID(iid, IID_IContextMenu))
+        *out = static_cast<IContextMenu*>(this);
+    else if (IsEqualIID(iid, IID_ISupportErrorInfo))
+        *out = static_cast<ISupportErrorInfo*>(this);
+    else {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG TContextMenu::AddRef() { return ++refs_; }
+
+ULONG TContextMenu::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT TContextMenu::InterfaceSupportsErrorInfo(REFIID iid) {
+    void* probe = nullptr;
+    if (FAILED(QueryInterface(iid, &probe))) return S_FALSE;
+    Release();
+    return S_OK;
+}
+
+HRESULT TContextMenu::Initialize(PCIDLIST_ABSOLUTE, IDataObject* data, HKEY) {
+    if (!data) return E_INVALIDARG;
+    return Guarded([&] { return ReadSelection(data); });
+}
+
+HRESULT TContextMenu::ReadSelection(IDataObject* data) {
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    const HRESULT result = data->GetData(&format, &medium);
+    if (FAILED(result)) return result;  // the previous selection stays
+
+    struct MediumOwner {
+        STGMEDIUM& medium;
+        ~MediumOwner() { ReleaseStgMedium(&medium); }
+    } owner{medium};
+
+    const HDROP drop = static_cast<HDROP>(medium.hGlobal);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        // Each path is read at its full length, however long.
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
+        paths.push_back(WideToUtf8(path));
+    }
+    selectedPaths_ = std::move(paths);
+    return result;
+}
+
+HRESULT TContextMenu::QueryContextMenu(HMENU menu, UINT indexMenu, UINT idCmdFirst, UINT, UINT flags) {
+    return Guarded([&] {
+        const HRESULT none = MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0);
+        if (!FlagsAllowEntries(flags) || selectedPaths_.empty()) return none;
+        // Only the first selected item decides.
+        const std::string& first = selectedPaths_.front();
+        const auto entries = EntriesToInsert(IsAcceptedFile(first), IsFolder(first));
+        if (entries.empty()) return none;
+        for (const char* text : entries) InsertMenuA(menu, indexMenu, MF_BYPOSITION | MF_STRING, idCmdFirst, text);
+        SetMenuItemBitmaps(menu, indexMenu, MF_BYPOSITION, MenuBitmap(), nullptr);
+        return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1);
+    });
+}
+
+HRESULT TContextMenu::GetCommandString(UINT_PTR idCmd, UINT type, UINT*, CHAR* name, UINT cchMax) {
+    if (idCmd != 0) return E_INVALIDARG;
+    if (type == GCS_HELPTEXTA && name && cchMax > 0) {
+        const size_t length = std::min<size_t>(std::strlen(kHelpText), cchMax - 1);
+        std::memcpy(name, kHelpText, length);
+        name[length] = '\0';
+    }
+    return S_OK;
+}
+
+HRESULT TContextMenu::InvokeCommand(CMINVOKECOMMANDINFO* info) {
+    if (!info) return E_INVALIDARG;
+    const auto verb = reinterpret_cast<uintptr_t>(info->lpVerb);
+    if (verb >> 16 != 0) return E_FAIL;  // a verb string: none is supported
+    if (verb != 0) return E_INVALIDARG;  // the only command has offset 0
+    return Guarded([&] { return StartProgram(*info); });
+}
+
+HRESULT TContextMenu::StartProgram(const CMINVOKECOMMANDINFO& info) {
+    if (selectedPaths_.empty()) return E_FAIL;  // no selection was ever received
+    // The started program inherits the current directory: the folder of the first item.
+    DirectoryRestorer restorer;
+    if (!SetCurrentDirectoryW(Utf8ToWide(FolderOf(selectedPaths_.front())).c_str()))
+        return Fail(E_FAIL, kSetDirectoryErrorText);
+
+    const std::string program = GetProgramPath();
+    if (program.empty() || !Start(CommandLine(program, selectedPaths_), info.nShow))
+        MessageBoxA(info.hwnd, kExecuteErrorText, kExecuteErrorCaption, MB_OK | MB_ICONERROR);
+    return S_OK;
+}
+
+}  // namespace korvella::shellext

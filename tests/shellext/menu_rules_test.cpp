@@ -1,0 +1,62 @@
+// Which selections and which shell flags get the context-menu entries.
+#include "shellext/menu_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvella::shellext {
+namespace {
+
+TEST(MenuRules, FlagRule) {
+    const unsigned kCanRename = 0x10, kExtendedVerbs = 0x100;
+    struct Case { unsigned flags; bool allowed; };
+    const Case cases[] = {
+        {0, true},                                   // CMF_NORMAL
+        {kCanRename | kExtendedVerbs, true},         // higher bits do not matter
+        {kCmfDefaultOnly, false},
+        {kCmfVerbsOnly, false},
+        {kCmfNoVerbs, false},
+        {kCmfDefaultOnly | kCanRename, false},
+        {kCmfExplore, true},
+        {kCmfDefaultOnly | kCmfExplore, true},
+        {kCmfVerbsOnly | kCmfNoVerbs | kCmfExplore, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FlagsAllowEntries(c.flags), c.allowed) << "flags " << c.flags;
+}
+
+TEST(MenuRules, AcceptedFileIsDecidedByTheLowerCasedExtensionOfTheNamePart) {
+    struct Case { const char* path; const char* extension; bool accepted; };
+    const Case cases[] = {
+        {"D:\\clips\\a.flv", ".flv", true},
+        {"D:\\clips\\MOVIE.FLV", ".FLV", true},
+        {"D:\\clips\\Movie.Flv", ".Flv", true},
+        {"a.flv", ".flv", true},
+        {"D:\\clips\\movie.flv.bak", ".bak", false},
+        {"D:\\clips\\movie", "", false},
+        {"D:\\clips.flv\\movie", "", false},   // the dot of a folder is not the file's
+        {"D:\\clips\\movie.", ".", false},
+        {"D:\\clips\\.flv", ".flv", true},
+        {"D:\\clips\\a.flvx", ".flvx", false},
+        {"D:\\clips\\a.mp3", ".mp3", false},
+        {"C:movie.flv", ".flv", true},
+        {"D:\\old.dir/movie", "", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::string(Extension(c.path)), c.extension) << c.path;
+        EXPECT_EQ(IsAcceptedFile(c.path), c.accepted) << c.path;
+    }
+}
+
+TEST(MenuRules, EntriesInInsertionOrder) {
+    EXPECT_TRUE(EntriesToInsert(false, false).empty());
+    EXPECT_EQ(EntriesToInsert(true, false), (std::vector<const char*>{kFileEntryText}));
+    EXPECT_EQ(EntriesToInsert(false, true), (std::vector<const char*>{kFolderEntryText}));
+    // A folder named "x.flv": the folder entry goes in last, so it ends up on top.
+    EXPECT_EQ(EntriesToInsert(true, true), (std::vector<const char*>{kFileEntryText, kFolderEntryText}));
+    EXPECT_STREQ(kFolderEntryText, "Convert this folder`s FLV Files To MP3...");
+}
+
+}  // namespace
+}  // namespace korvella::shellext
