@@ -1,0 +1,87 @@
+#include "media/MediaInfoDll.h"
+
+#include "media/media_values.h"
+
+#include <windows.h>
+
+// The library's 8-bit entry points, bound at load time through the import library made from
+// MediaInfo.def.
+extern "C" {
+__declspec(dllimport) void* __stdcall MediaInfoA_New();
+__declspec(dllimport) void __stdcall MediaInfoA_Delete(void* handle);
+__declspec(dllimport) size_t __stdcall MediaInfoA_Open(void* handle, const char* file);
+__declspec(dllimport) const char* __stdcall MediaInfoA_Option(void* handle, const char* option, const char* value);
+__declspec(dllimport) const char* __stdcall MediaInfoA_Get(void* handle, int streamKind, size_t streamNumber,
+                                                          const char* parameter, int infoKind, int searchKind);
+__declspec(dllimport) void __stdcall MediaInfoA_Close(void* handle);
+}
+
+namespace korvella::media {
+
+namespace {
+constexpr int infoText = 1;      // the value as text
+constexpr int searchByName = 0;  // the parameter is looked up by name
+
+std::wstring AnsiToWide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+}  // namespace
+
+TMediaInfoDll::TMediaInfoDll(const std::string& fileName) : handle_(MediaInfoA_New()) {
+    // A file that cannot be opened is not an error here: every question then answers empty.
+    if (handle_) MediaInfoA_Open(handle_, fileName.c_str());
+    MediaInfoA_Option(nullptr, "Complete", "");
+}
+
+TMediaInfoDll::~TMediaInfoDll() {
+    if (!handle_) return;
+    MediaInfoA_Close(handle_);
+    // Release the library's object as well: a list of thousands of files probes thousands.
+    MediaInfoA_Delete(handle_);
+}
+
+std::string TMediaInfoDll::Get(Stream kind, int number, const char* parameter) const {
+    if (!handle_ || number < 0) return {};
+    const char* answer = MediaInfoA_Get(handle_, static_cast<int>(kind), static_cast<size_t>(number), parameter,
+                                        infoText, searchByName);
+    return answer ? std::string(answer) : std::string();
+}
+
+int32_t TMediaInfoDll::Integer(Stream kind, int number, const char* parameter) const {
+    // Computed in 64 bits, handed on as the low 32 bits.
+    return static_cast<int32_t>(static_cast<uint32_t>(ValueToInt(Get(kind, number, parameter), 0)));
+}
+
+std::wstring TMediaInfoDll::Text(Stream kind, int number, const char* parameter) const {
+    return AnsiToWide(Get(kind, number, parameter));
+}
+
+std::wstring TMediaInfoDll::Codec(Stream kind, int number) const {
+    // Current libraries answer "Codec/String" with empty text; the name is under "Format".
+    std::wstring codec = Text(kind, number, "Codec/String");
+    return codec.empty() ? Text(kind, number, "Format") : codec;
+}
+
+int32_t TMediaInfoDll::AudioBitRate(int stream) const { return Integer(Stream::Audio, stream, "BitRate"); }
+int32_t TMediaInfoDll::AudioChannels(int stream) const { return Integer(Stream::Audio, stream, "Channels"); }
+std::wstring TMediaInfoDll::AudioCodec(int stream) const { return Codec(Stream::Audio, stream); }
+int32_t TMediaInfoDll::AudioSamplingRate(int stream) const {
+    return Integer(Stream::Audio, stream, "SamplingRate");
+}
+int32_t TMediaInfoDll::Duration() const { return Integer(Stream::General, 0, "Duration"); }
+
+std::wstring TMediaInfoDll::Title() const {
+    std::wstring title = Text(Stream::General, 0, "Title");
+    return title.empty() ? Text(Stream::Video, 0, "Title") : title;
+}
+
+std::wstring TMediaInfoDll::VideoCodec() const { return Codec(Stream::Video, 0); }
+double TMediaInfoDll::VideoBitRate() const { return ValueToFloat(Get(Stream::Video, 0, "BitRate"), 0); }
+std::wstring TMediaInfoDll::Copyright() const { return Text(Stream::General, 0, "Copyright"); }
+std::wstring TMediaInfoDll::Genre() const { return Text(Stream::General, 0, "Genre"); }
+
+}  // namespace korvella::media

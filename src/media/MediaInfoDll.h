@@ -1,0 +1,40 @@
+#pragma once
+// TMediaInfoDll: one media file probed through MediaInfo.dll. The file is opened on
+// construction and closed on destruction; the accessors answer about the general (container)
+// stream, the first video stream and a chosen audio stream. Nothing here throws: what the
+// library cannot answer is 0 or empty text.
+#include <cstdint>
+#include <string>
+
+namespace korvella::media {
+
+class TMediaInfoDll {
+public:
+    explicit TMediaInfoDll(const std::string& fileName);  // 8-bit (ANSI code page) path
+    ~TMediaInfoDll();
+    TMediaInfoDll(const TMediaInfoDll&) = delete;
+    TMediaInfoDll& operator=(const TMediaInfoDll&) = delete;
+
+    int32_t AudioBitRate(int stream) const;       // bit/s
+    int32_t AudioChannels(int stream) const;
+    std::wstring AudioCodec(int stream) const;
+    int32_t AudioSamplingRate(int stream) const;  // Hz
+    int32_t Duration() const;                     // milliseconds
+    std::wstring Title() const;                   // the container's, else the video stream's
+    std::wstring VideoCodec() const;
+    double VideoBitRate() const;                  // bit/s
+    std::wstring Copyright() const;
+    std::wstring Genre() const;
+
+private:
+    enum class Stream { General = 0, Video = 1, Audio = 2 };
+    // The library's answer as text, copied at once: the library reuses its buffer.
+    std::string Get(Stream kind, int number, const char* parameter) const;
+    int32_t Integer(Stream kind, int number, const char* parameter) const;
+    std::wstring Text(Stream kind, int number, const char* parameter) const;
+    std::wstring Codec(Stream kind, int number) const;
+
+    void* handle_;
+};
+
+}  // namespace korvella::media

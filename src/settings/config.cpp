@@ -1,0 +1,90 @@
+#include "settings/config.h"
+
+#include <type_traits>
+
+namespace korvella::settings {
+
+config cfg;
+
+config DefaultSettings(const PlatformDefaults& platform) {
+    config c;
+    c.path = platform.programFolder;
+    c.user = "User";
+    c.bitrate = "1394";
+    c.output = platform.myMusic;
+    c.recent = c.path;
+    c.samefolder = false;
+    c.width = -1;
+    c.height = -1;
+    c.openfolder = false;
+    c.col = {260, 160, 0, 80, 80};  // the Path column starts hidden
+    c.codec = 0;                    // MP3
+    c.mp3srate = 1;                 // 44100 Hz
+    c.mp3mode = 1;                  // stereo
+    c.mp3bitrate = 5;               // 128 kbit/s
+    c.wavsrate = 1;
+    c.wavmode = 1;
+    c.recurse = false;
+    c.askoverwrite = true;
+    return c;
+}
+
+void FixIndices(config& c) {
+    const config defaults = DefaultSettings({});
+    auto fix = [&](int32_t config::*field, size_t count) {
+        if (c.*field < 0 || static_cast<size_t>(c.*field) >= count) c.*field = defaults.*field;
+    };
+    fix(&config::codec, outputexts.size());
+    fix(&config::mp3srate, samplerates.size());
+    fix(&config::mp3mode, modes.size());
+    fix(&config::mp3bitrate, mp3bitrates.size());
+    fix(&config::wavsrate, samplerates.size());
+    fix(&config::wavmode, modes.size());
+}
+
+std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c) {
+    config loaded = DefaultSettings(platform);
+    bool recentStored = false;
+    std::vector<std::string> problems;
+    ForEachValue(loaded, [&](std::string_view name, auto& field) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        try {
+            if constexpr (std::is_same_v<Field, std::string>) {
+                if (auto text = store.ReadText(name)) {
+                    field = *text;
+                    if (name == "recent") recentStored = true;
+                }
+            } else if (auto number = store.ReadInteger(name)) {
+                if constexpr (std::is_same_v<Field, bool>)
+                    field = *number != 0;
+                else
+                    field = *number;
+            }
+        } catch (const ERegistryError& e) {
+            problems.push_back(e.what());
+        }
+    });
+    // `recent` follows `path` as it was settled: stored or defaulted.
+    if (!recentStored) loaded.recent = loaded.path;
+    FixIndices(loaded);
+    c = std::move(loaded);
+    return problems;
+}
+
+std::vector<std::string> SaveRecord(KeyStore& store, const config& c) {
+    std::vector<std::string> problems;
+    ForEachValue(c, [&](std::string_view name, const auto& field) {
+        using Field = std::remove_cvref_t<decltype(field)>;
+        try {
+            if constexpr (std::is_same_v<Field, std::string>)
+                store.WriteText(name, field);
+            else
+                store.WriteInteger(name, static_cast<int32_t>(field));  // a flag as 0 or 1
+        } catch (const ERegistryError& e) {
+            problems.push_back(e.what());
+        }
+    });
+    return problems;
+}
+
+}  // namespace korvella::settings

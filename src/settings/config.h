@@ -1,0 +1,101 @@
+#pragma once
+// The settings record `config`, its one process-wide instance `cfg`, its defaults, the lists its
+// encoder indices select from, and its load and save over a KeyStore.
+// Portable: the registry and the platform's folders are reached through settings_store.h.
+#include "settings/key_store.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvella::settings {
+
+// Field order is the registry order. A value-initialised record has empty texts, zero
+// integers and false flags.
+struct config {
+    std::string path;     // folder of the main program, with a trailing separator
+    std::string user;     // carried from load to save unchanged
+    std::string bitrate;  // carried from load to save unchanged
+    std::string output;   // output folder
+    std::string recent;   // folder the Add Files dialog opens in
+    bool samefolder = false;
+    int32_t width = 0;    // outer size of the main window; -1 keeps the designed size
+    int32_t height = 0;
+    bool openfolder = false;
+    std::array<int32_t, 5> col{};  // list column widths: File, Format, Path, Duration, Status
+    int32_t codec = 0;       // index into formats / outputexts / savefilters
+    int32_t mp3srate = 0;    // index into samplerates
+    int32_t mp3mode = 0;     // index into modes; channel count = index + 1
+    int32_t mp3bitrate = 0;  // index into mp3bitrates
+    int32_t wavsrate = 0;    // index into samplerates
+    int32_t wavmode = 0;     // index into modes
+    bool recurse = false;
+    bool askoverwrite = false;
+
+    bool operator==(const config&) const = default;
+};
+
+extern config cfg;
+
+// The lists the encoder indices select from; the settings dialog shows them in this order.
+inline constexpr std::array<std::string_view, 7> samplerates = {
+    "48000", "44100", "32000", "22050", "16000", "11025", "8000"};
+inline constexpr std::array<std::string_view, 14> mp3bitrates = {
+    "320", "256", "224", "192", "160", "128", "112", "96", "80", "64", "56", "48", "40", "32"};
+inline constexpr std::array<std::string_view, 2> modes = {"Mono", "Stereo"};
+inline constexpr std::array<std::string_view, 2> formats = {"MP3", "WAV"};
+inline constexpr std::array<std::string_view, 2> outputexts = {"mp3", "wav"};
+inline constexpr std::array<std::string_view, 2> savefilters = {
+    "MP3 files (*.mp3)|*.mp3", "WAV files (*.wav)|*.wav"};
+
+// Defaults that come from the machine.
+struct PlatformDefaults {
+    std::string programFolder;  // with a trailing separator
+    std::string myMusic;        // empty when the shell reports none
+};
+
+// The record a first start gets: every value absent (`recent` defaults to `path`).
+config DefaultSettings(const PlatformDefaults& platform);
+
+// Calls visit(name, field) for each of the 22 stored values in registry order; the field is a
+// std::string&, int32_t& or bool& (const when the record is).
+template <class Record, class Visit>
+void ForEachValue(Record& c, Visit&& visit) {
+    visit(std::string_view("path"), c.path);
+    visit(std::string_view("user"), c.user);
+    visit(std::string_view("bitrate"), c.bitrate);
+    visit(std::string_view("output"), c.output);
+    visit(std::string_view("recent"), c.recent);
+    visit(std::string_view("samefolder"), c.samefolder);
+    visit(std::string_view("width"), c.width);
+    visit(std::string_view("height"), c.height);
+    visit(std::string_view("openfolder"), c.openfolder);
+    static constexpr std::string_view colNames[] = {"col0", "col1", "col2", "col3", "col4"};
+    for (size_t i = 0; i < c.col.size(); ++i) visit(colNames[i], c.col[i]);
+    visit(std::string_view("codec"), c.codec);
+    visit(std::string_view("mp3srate"), c.mp3srate);
+    visit(std::string_view("mp3mode"), c.mp3mode);
+    visit(std::string_view("mp3bitrate"), c.mp3bitrate);
+    visit(std::string_view("wavsrate"), c.wavsrate);
+    visit(std::string_view("wavmode"), c.wavmode);
+    visit(std::string_view("recurse"), c.recurse);
+    visit(std::string_view("askoverwrite"), c.askoverwrite);
+}
+
+// Puts every encoder index that lies outside its list back to the field's default, so the
+// lists can be indexed with the record's values without a check.
+void FixIndices(config& c);
+
+// Fills c from the store: a stored value is taken as stored, an absent one gets its default.
+// A value that cannot be read (wrong type, unreadable) gets its default too and the other
+// values still load; the returned messages name each such value once, for the caller to show.
+// Encoder indices end up inside their lists.
+std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c);
+
+// Writes all 22 values: texts as text, integers as integers, flags as 0 or 1. A value that
+// cannot be written does not stop the others; the returned messages name each such value.
+std::vector<std::string> SaveRecord(KeyStore& store, const config& c);
+
+}  // namespace korvella::settings

@@ -1,0 +1,97 @@
+// TMediaInfoDll with the real MediaInfo.dll on fixtures made by tests/fixtures/make.
+#include "media/MediaInfoDll.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_paths.h"
+
+using korvella::media::TMediaInfoDll;
+using korvella::test::TestData;
+
+namespace {
+// Every accessor answers "nothing" for a file the library cannot read, without an exception.
+void ExpectNothing(const std::string& file) {
+    TMediaInfoDll probe(file);
+    EXPECT_EQ(probe.VideoCodec(), L"") << file;
+    EXPECT_EQ(probe.AudioCodec(0), L"") << file;
+    EXPECT_EQ(probe.Duration(), 0) << file;
+    EXPECT_EQ(probe.VideoBitRate(), 0) << file;
+    EXPECT_EQ(probe.AudioBitRate(0), 0) << file;
+    EXPECT_EQ(probe.AudioChannels(0), 0) << file;
+    EXPECT_EQ(probe.AudioSamplingRate(0), 0) << file;
+    EXPECT_EQ(probe.Title(), L"") << file;
+    EXPECT_EQ(probe.Copyright(), L"") << file;
+    EXPECT_EQ(probe.Genre(), L"") << file;
+}
+}  // namespace
+
+TEST(MediaInfoDll, FlashVideoWithVideoAndAudio) {
+    TMediaInfoDll probe(TestData("clip20.flv"));
+    EXPECT_EQ(probe.VideoCodec(), L"Sorenson Spark");
+    EXPECT_EQ(probe.AudioCodec(0), L"MPEG Audio");
+    EXPECT_NEAR(probe.Duration(), 20000, 100);  // milliseconds
+    EXPECT_EQ(probe.AudioSamplingRate(0), 44100);
+    EXPECT_EQ(probe.AudioChannels(0), 2);
+    EXPECT_EQ(probe.AudioBitRate(0), 128000);
+    EXPECT_NEAR(probe.VideoBitRate(), 300000, 60000);
+    EXPECT_EQ(probe.Title(), L"Test Tone");
+    // Only one audio stream: the second answers nothing.
+    EXPECT_EQ(probe.AudioCodec(1), L"");
+    EXPECT_EQ(probe.AudioSamplingRate(1), 0);
+    EXPECT_EQ(probe.AudioCodec(-1), L"");
+}
+
+TEST(MediaInfoDll, AudioOnlyFlashVideo) {
+    TMediaInfoDll probe(TestData("audio_only.flv"));
+    EXPECT_EQ(probe.VideoCodec(), L"");
+    EXPECT_EQ(probe.VideoBitRate(), 0);
+    EXPECT_EQ(probe.AudioCodec(0), L"MPEG Audio");
+    EXPECT_EQ(probe.AudioSamplingRate(0), 22050);
+    EXPECT_EQ(probe.AudioChannels(0), 1);
+    EXPECT_EQ(probe.AudioBitRate(0), 64000);
+    EXPECT_NEAR(probe.Duration(), 3000, 100);
+    EXPECT_EQ(probe.Title(), L"");
+}
+
+TEST(MediaInfoDll, TagsOfTheContainer) {
+    TMediaInfoDll probe(TestData("tags.flv"));
+    EXPECT_EQ(probe.Title(), L"Night Drive");
+    EXPECT_EQ(probe.Genre(), L"Synthwave");
+    EXPECT_EQ(probe.Copyright(), L"(c) Korvella Tests");
+}
+
+TEST(MediaInfoDll, TitleOfTheVideoStreamWhenTheContainerHasNone) {
+    TMediaInfoDll probe(TestData("video_title.mkv"));
+    EXPECT_EQ(probe.Title(), L"Clip");
+    EXPECT_NE(probe.VideoCodec(), L"");
+    EXPECT_EQ(probe.AudioCodec(0), L"");
+}
+
+TEST(MediaInfoDll, NameOutsideTheOldCodePages) {
+    TMediaInfoDll probe(TestData("M\xC3\xA9lodie \xC3\xBCn\xC3\xAF \xE6\x97\xA5\xE6\x9C\xAC.flv"));
+    EXPECT_EQ(probe.AudioCodec(0), L"MPEG Audio");
+    EXPECT_EQ(probe.AudioSamplingRate(0), 22050);
+}
+
+TEST(MediaInfoDll, FilesThatAreNotMediaAnswerNothing) {
+    ExpectNothing(TestData("not_media.flv"));
+    ExpectNothing(TestData("empty.flv"));
+    ExpectNothing(TestData("no such file.flv"));
+    ExpectNothing("");
+}
+
+TEST(MediaInfoDll, ProbesOpenAtTheSameTimeKeepTheirOwnAnswers) {
+    // The library answers into a buffer per object; interleaved questions must not mix.
+    TMediaInfoDll video(TestData("clip20.flv"));
+    TMediaInfoDll audio(TestData("audio_only.flv"));
+    std::wstring a = audio.AudioCodec(0);
+    std::wstring v = video.VideoCodec();
+    std::wstring t = video.Title();
+    EXPECT_EQ(audio.AudioSamplingRate(0), 22050);
+    EXPECT_EQ(video.AudioSamplingRate(0), 44100);
+    EXPECT_EQ(a, L"MPEG Audio");
+    EXPECT_EQ(v, L"Sorenson Spark");
+    EXPECT_EQ(t, L"Test Tone");
+}

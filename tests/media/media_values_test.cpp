@@ -1,0 +1,90 @@
+#include "media/media_values.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+
+using namespace korvella::media;
+
+TEST(MediaValues, TextBefore) {
+    EXPECT_EQ(TextBefore(".", "83450.5"), "83450");
+    EXPECT_EQ(TextBefore("/", "a/b/c"), "a");
+    EXPECT_EQ(TextBefore("/", "/x"), "");
+    EXPECT_EQ(TextBefore(".", "no marker"), "");  // empty, not the whole text
+    EXPECT_EQ(TextBefore(" / ", "22050 / 44100"), "22050");
+}
+
+TEST(MediaValues, ValueToInt) {
+    struct Case {
+        const char* text;
+        int64_t expected;
+    } cases[] = {
+        {"44100", 44100},
+        {"22050 / 44100", 22050},
+        {"83450.5", 83450},
+        {"1.5", 1},
+        {"2 / 1.5", 2},
+        {" \t128000\r\n", 128000},
+        {"-1", -1},
+        {"+7", 7},
+        {"5000000000", 5000000000},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", -3},  // does not fit in 64 bits
+        {"", -3},
+        {"   ", -3},
+        {".5", -3},
+        {"/2", -3},
+        {"12 kb/s", -3},
+        {"0x10", -3},
+        {"1e3", -3},
+        {"Stereo", -3},
+        {"+", -3},
+        {"-", -3},
+        {"+-1", -3},
+    };
+    for (const Case& k : cases) EXPECT_EQ(ValueToInt(k.text, -3), k.expected) << '"' << k.text << '"';
+}
+
+TEST(MediaValues, ValueToFloat) {
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"409600.5", 409600.5},
+        {"1.5", 1.5},
+        {"22050 / 44100", 22050},
+        {"  300000 ", 300000},
+        {"-0.25", -0.25},
+        {"+2.5", 2.5},
+        {"1e3", 1000},
+        {".5", 0.5},
+        {"", -3},
+        {"\t\n", -3},
+        {"409600,5", -3},  // only "." separates decimals
+        {"1.5 kb/s", -3},
+        {"nan", -3},
+        {"inf", -3},
+        {"1e999", -3},
+        {"abc", -3},
+    };
+    for (const Case& k : cases) EXPECT_EQ(ValueToFloat(k.text, -3), k.expected) << '"' << k.text << '"';
+}
+
+TEST(MediaValues, DecimalPointWhateverTheLocale) {
+    // A locale whose decimal separator is a comma, when the machine has one.
+    const char* locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "German"};
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    std::string saved = previous ? previous : "C";
+    bool commaLocale = false;
+    for (const char* name : locales)
+        if (std::setlocale(LC_ALL, name)) {
+            commaLocale = true;
+            break;
+        }
+    EXPECT_EQ(ValueToFloat("409600.5", 0), 409600.5);
+    EXPECT_EQ(ValueToFloat("409600,5", -1), -1);
+    EXPECT_EQ(ValueToInt("83450.5", 0), 83450);
+    std::setlocale(LC_ALL, saved.c_str());
+    if (!commaLocale) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+}
