@@ -5,6 +5,8 @@ dist=${KORVELLA_DIST:-$root/dist}
 cache=${KORVELLA_CACHE:-/var/cache/korvella}
 ffmpeg_version=4.1.0
 ffmpeg_exe=$cache/ffmpeg-win32-ia32-$ffmpeg_version/ffmpeg.exe
+mediainfo_version=23.04
+mediainfo_dll=$cache/mediainfo-$mediainfo_version/MediaInfo.dll
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
