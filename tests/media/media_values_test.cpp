@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <string>
 #include <cstdint>
 
 using namespace korvella::media;
@@ -72,16 +74,17 @@ TEST(MediaValues, ValueToFloat) {
 }
 
 TEST(MediaValues, DecimalPointWhateverTheLocale) {
-    // A locale whose decimal separator is a comma, when the machine has one.
-    const char* locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "German"};
+    // Switch to a locale whose decimal separator is a comma, when the machine has one
+    // (Windows and Wine know "German"; Linux has de_DE only when it was generated).
     const char* previous = std::setlocale(LC_ALL, nullptr);
-    std::string saved = previous ? previous : "C";
+    const std::string saved = previous ? previous : "C";
     bool commaLocale = false;
-    for (const char* name : locales)
-        if (std::setlocale(LC_ALL, name)) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE", "German"})
+        if (std::setlocale(LC_ALL, name) && std::string(std::localeconv()->decimal_point) == ",") {
             commaLocale = true;
             break;
         }
+    if (commaLocale) EXPECT_EQ(std::strtod("1,5", nullptr), 1.5);  // the locale is in force
     EXPECT_EQ(ValueToFloat("409600.5", 0), 409600.5);
     EXPECT_EQ(ValueToFloat("409600,5", -1), -1);
     EXPECT_EQ(ValueToInt("83450.5", 0), 83450);
