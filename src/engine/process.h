@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Pipes.h"
+#include "win/handle.h"
 
 namespace korvella::engine {
 
@@ -90,13 +91,15 @@ public:
     TProcess(const TProcess&) = delete;
     TProcess& operator=(const TProcess&) = delete;
 
-    // Starts the child; raises EProcess on failure.
+    // Starts the child; raises EProcess on failure. With poUsePipes the parent's pipe ends
+    // are not inheritable, so neither this child nor any later one holds copies of them.
     virtual void Execute();
-    // Polls the child: true while it still runs.
+    // Polls the child: true while it still runs (decided by the process handle's state,
+    // so a child that ended with exit code 259 is not mistaken for a running one).
     bool Running();
     // Last exit code, refreshed while running (259 while it runs, 0 before any start).
     uint32_t ExitCode();
-    // Kills the child if it still runs; false without a call otherwise.
+    // Kills the child if it still runs; false without a system call otherwise.
     virtual bool Terminate(uint32_t exitCode);
     // Waits without limit for the child's end.
     bool WaitOnExit();
@@ -110,17 +113,20 @@ public:
     TOutputPipeStream* Input() const { return input_.get(); }
     TInputPipeStream* Output() const { return output_.get(); }
     TInputPipeStream* Stderr() const { return stderr_.get(); }
-    HANDLE ProcessHandle() const { return processHandle_; }
-    HANDLE ThreadHandle() const { return threadHandle_; }
+    HANDLE ProcessHandle() const { return processHandle_.get(); }
+    HANDLE ThreadHandle() const { return threadHandle_.get(); }
     uint32_t ProcessID() const { return processId_; }
 
     // Published properties.
     bool Active() { return Running(); }
+    // Same as the running state: nothing; true starts the child, false kills it (exit code 0).
     void SetActive(bool value);
     const std::string& ApplicationName() const { return applicationName_; }
     void SetApplicationName(std::string value) { applicationName_ = std::move(value); }
     const std::string& CommandLine() const { return commandLine_; }
     void SetCommandLine(std::string value) { commandLine_ = std::move(value); }
+    // Title of a new console window and the desktop to start on; passed to the child's
+    // startup information when not empty.
     const std::string& ConsoleTitle() const { return consoleTitle_; }
     void SetConsoleTitle(std::string value) { consoleTitle_ = std::move(value); }
     const std::string& CurrentDirectory() const { return currentDirectory_; }
@@ -155,6 +161,8 @@ public:
 
 protected:
     virtual void CloseProcessHandles();
+    // Replaces the streams with new ones over the parent's pipe ends (error may be null);
+    // the streams' handles are closed by CloseInput/CloseOutput/CloseStderr.
     virtual void CreateStreams(HANDLE input, HANDLE output, HANDLE error);
 
 private:
@@ -163,8 +171,8 @@ private:
     TProcessOptions options_;
     TStartupOptions startupOptions_;
     uint32_t processId_ = 0;
-    HANDLE processHandle_ = nullptr;
-    HANDLE threadHandle_ = nullptr;
+    win::UniqueHandle processHandle_;
+    win::UniqueHandle threadHandle_;
     uint32_t fillAttribute_ = 0;
     std::string applicationName_;
     std::string consoleTitle_;
