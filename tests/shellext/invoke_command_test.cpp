@@ -1,0 +1,207 @@
+// InvokeCommand starts a real process: a small recorder copied into a folder as korvella.exe,
+// found through the "Path" value of the program's settings key, writes down the command line
+// and current directory it got. Serial: the tests change that registry value.
+#include "shell_host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace korvella::test {
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Quorvane\\korvella\\Settings";
+
+struct Launch {
+    std::string commandLine, directory, show;
+};
+
+std::wstring LongPath(const std::wstring& path) {
+    wchar_t buffer[4096];
+    const DWORD length = GetLongPathNameW(path.c_str(), buffer, 4096);
+    return length ? std::wstring(buffer, length) : path;
+}
+
+class InvokeCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        SaveStoredPath();
+        app_ = std::make_unique<TempFolder>(L"korvella app");
+        clips_ = std::make_unique<TempFolder>(L"korvella clips");
+        clips_->File(L"a.flv");
+        clips_->File(L"b.flv");
+        clips_->Folder(L"sub dir");
+        InstallRecorder(app_->path() + L"\\korvella.exe");
+        record_ = clips_->path() + L"\\..\\korvella-launch-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+        DeleteFileW(record_.c_str());
+        SetEnvironmentVariableW(L"KORVELLA_LAUNCH_RECORD", record_.c_str());
+        owner_ = CreateWindowW(L"STATIC", L"shell", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(owner_);
+        DeleteFileW(record_.c_str());
+        RestoreStoredPath();
+        clips_.reset();
+        app_.reset();
+        CoUninitialize();
+    }
+
+    void InstallRecorder(const std::wstring& target) {
+        ASSERT_TRUE(CopyFileW(BesideTest(L"launch_recorder.exe").c_str(), target.c_str(), FALSE));
+    }
+    void SetStoredPath(const std::wstring& folder) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Path", REG_SZ, folder.c_str(),
+                        static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    }
+    void DeleteStoredPath() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Path"); }
+    void SaveStoredPath() {
+        wchar_t buffer[4096];
+        DWORD bytes = sizeof buffer;
+        hadPath_ = RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"Path", RRF_RT_REG_SZ, nullptr, buffer, &bytes) ==
+                   ERROR_SUCCESS;
+        if (hadPath_) savedPath_ = buffer;
+    }
+    void RestoreStoredPath() { hadPath_ ? SetStoredPath(savedPath_) : DeleteStoredPath(); }
+
+    ComPtr<IContextMenu> HandlerFor(const std::vector<std::wstring>& names) {
+        ComPtr<IContextMenu> handler = ShellExtension::Get().NewHandler();
+        EXPECT_EQ(InitializeHandler(handler.get(), ShellDataObject(clips_->path(), names).get()), S_OK);
+        return handler;
+    }
+    HRESULT Invoke(IContextMenu* handler, UINT_PTR verb = 0, int show = SW_SHOWNORMAL) {
+        CMINVOKECOMMANDINFO info{};
+        info.cbSize = sizeof info;
+        info.hwnd = owner_;
+        info.lpVerb = reinterpret_cast<LPCSTR>(verb);
+        info.nShow = show;
+        return handler->InvokeCommand(&info);
+    }
+    // The started program's record; waits for it, since the program runs on its own.
+    Launch WaitForLaunch() {
+        for (int i = 0; i < 1500 && GetFileAttributesW(record_.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+        std::ifstream in{std::filesystem::path(record_)};
+        Launch launch;
+        std::getline(in, launch.commandLine);
+        std::getline(in, launch.directory);
+        std::getline(in, launch.show);
+        return launch;
+    }
+    bool Launched() const { return GetFileAttributesW(record_.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    std::string Clip(const std::wstring& name) const { return Utf8(clips_->path() + L"\\" + name); }
+
+    std::unique_ptr<TempFolder> app_, clips_;
+    std::wstring record_;
+    HWND owner_ = nullptr;
+    bool hadPath_ = false;
+    std::wstring savedPath_;
+};
+
+TEST_F(InvokeCommandTest, StartsKorvellaWithEverySelectedPathInTheFirstItemsFolder) {
+    SetStoredPath(app_->path() + L"\\");  // stored with a trailing backslash, as korvella.exe does
+    const std::wstring before = CurrentDirectory();
+    ComPtr<IContextMenu> handler = HandlerFor({L"a.flv", L"b.flv", L"sub dir"});
+
+    EXPECT_EQ(Invoke(handler.get(), 0, SW_SHOWMINNOACTIVE), S_OK);
+    const Launch launch = WaitForLaunch();
+
+    // The program folder has a blank: the program goes in by its short form, unquoted.
+    const std::string arguments = " \"" + Clip(L"a.flv") + "\" \"" + Clip(L"b.flv") + "\" \"" + Clip(L"sub dir") + "\"";
+    ASSERT_GT(launch.commandLine.size(), arguments.size());
+    const std::string program = launch.commandLine.substr(0, launch.commandLine.size() - arguments.size());
+    EXPECT_EQ(launch.commandLine.substr(program.size()), arguments);
+    EXPECT_EQ(program.find_first_of(" \""), std::string::npos) << program;
+    EXPECT_EQ(_wcsicmp(LongPath(Wide(program)).c_str(), (app_->path() + L"\\korvella.exe").c_str()), 0) << program;
+
+    EXPECT_EQ(_wcsicmp(Wide(launch.directory).c_str(), clips_->path().c_str()), 0) << launch.directory;
+    EXPECT_EQ(launch.show, std::to_string(SW_SHOWMINNOACTIVE));
+    EXPECT_EQ(CurrentDirectory(), before);
+}
+
+TEST_F(InvokeCommandTest, AFolderFirstStartsInItsParentAndLongPathsPassWhole) {
+    // A program folder without a blank is used by its full path as it is; the doubled
+    // backslash from the stored trailing one is gone.
+    TempFolder plainApp(L"korvella-plain");
+    InstallRecorder(plainApp.path() + L"\\korvella.exe");
+    SetStoredPath(plainApp.path() + L"\\");
+
+    const std::wstring subDir = clips_->path() + L"\\sub dir";
+    const std::wstring longPath = clips_->path() + L"\\" + std::wstring(300, L'd') + L"\\clip.flv";
+    ComPtr<IContextMenu> handler = ShellExtension::Get().NewHandler();
+    ASSERT_EQ(InitializeHandler(handler.get(), DropListDataObject({subDir, longPath}).get()), S_OK);
+
+    EXPECT_EQ(Invoke(handler.get()), S_OK);
+    const Launch launch = WaitForLaunch();
+    EXPECT_EQ(launch.commandLine,
+              Utf8(plainApp.path() + L"\\korvella.exe \"" + subDir + L"\" \"" + longPath + L"\""));
+    EXPECT_EQ(_wcsicmp(Wide(launch.directory).c_str(), clips_->path().c_str()), 0) << launch.directory;
+}
+
+TEST_F(InvokeCommandTest, EachHandlerStartsWithItsOwnSelection) {
+    SetStoredPath(app_->path() + L"\\");
+    ComPtr<IContextMenu> first = HandlerFor({L"a.flv"});
+    ComPtr<IContextMenu> second = HandlerFor({L"b.flv", L"sub dir"});
+    EXPECT_EQ(Invoke(first.get()), S_OK);
+    const Launch launch = WaitForLaunch();
+    EXPECT_EQ(launch.commandLine.substr(launch.commandLine.find(' ')), " \"" + Clip(L"a.flv") + "\"");
+}
+
+TEST_F(InvokeCommandTest, WithoutAStoredFolderTheProgramIsLookedForAtTheDriveRoot) {
+    DeleteStoredPath();
+    wchar_t root[] = L"C:\\korvella.exe";
+    root[0] = clips_->path()[0];
+    InstallRecorder(root);
+    ComPtr<IContextMenu> handler = HandlerFor({L"a.flv"});
+    const HRESULT result = Invoke(handler.get());
+    const Launch launch = WaitForLaunch();
+    DeleteFileW(root);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(launch.commandLine, Utf8(root) + " \"" + Clip(L"a.flv") + "\"");
+}
+
+TEST_F(InvokeCommandTest, AProgramThatIsNotThereGivesTheErrorMessageAndSucceeds) {
+    SetStoredPath(app_->path() + L"\\missing\\");
+    const std::wstring before = CurrentDirectory();
+    ComPtr<IContextMenu> handler = HandlerFor({L"a.flv"});
+    MessageBoxAnswerer answerer(L"Error");
+    EXPECT_EQ(Invoke(handler.get()), S_OK);
+    EXPECT_TRUE(answerer.seen());
+    EXPECT_EQ(answerer.text(), L"Error executing Korvella.");
+    EXPECT_EQ(answerer.owner(), owner_);
+    EXPECT_FALSE(Launched());
+    EXPECT_EQ(CurrentDirectory(), before);
+}
+
+TEST_F(InvokeCommandTest, AFolderThatCannotBeEnteredStartsNothing) {
+    SetStoredPath(app_->path() + L"\\");
+    const std::wstring gone = clips_->Folder(L"gone");
+    clips_->File(L"gone\\c.flv");
+    ComPtr<IContextMenu> handler = ShellExtension::Get().NewHandler();
+    ASSERT_EQ(InitializeHandler(handler.get(), ShellDataObject(gone, {L"c.flv"}).get()), S_OK);
+    DeleteFileW((gone + L"\\c.flv").c_str());
+    RemoveDirectoryW(gone.c_str());
+    const std::wstring before = CurrentDirectory();
+
+    EXPECT_EQ(Invoke(handler.get()), E_FAIL);
+    ComPtr<IErrorInfo> error;
+    ASSERT_EQ(GetErrorInfo(0, error.put()), S_OK);
+    BSTR description = nullptr;
+    error->GetDescription(&description);
+    EXPECT_STREQ(description, L"Error setting current directory");
+    SysFreeString(description);
+    EXPECT_EQ(CurrentDirectory(), before);
+    EXPECT_FALSE(Launched());
+}
+
+TEST_F(InvokeCommandTest, RefusedCommands) {
+    SetStoredPath(app_->path() + L"\\");
+    ComPtr<IContextMenu> handler = HandlerFor({L"a.flv"});
+    EXPECT_EQ(Invoke(handler.get(), reinterpret_cast<UINT_PTR>("open")), E_FAIL);
+    EXPECT_EQ(Invoke(handler.get(), 1), E_INVALIDARG);
+    EXPECT_EQ(Invoke(ShellExtension::Get().NewHandler().get()), E_FAIL);  // nothing selected yet
+    EXPECT_FALSE(Launched());
+}
+
+}  // namespace
+}  // namespace korvella::test
