@@ -74,6 +74,16 @@ std::string ErrorOf(const std::function<void()>& f) {
     return "<nothing raised>";
 }
 
+// The handles open in this process, found by asking about every possible handle value
+// (GetProcessHandleCount answers 0 under Wine).
+size_t OpenHandleCount() {
+    size_t count = 0;
+    DWORD flags;
+    for (uintptr_t value = 4; value < 0x10000; value += 4)
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    return count;
+}
+
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return s;
@@ -298,6 +308,34 @@ TEST(ProcessStart, MissingProgramRaisesWithTheSystemErrorCode) {
     EXPECT_EQ(p.Output()->Read(&c, 1), 0);
     EXPECT_EQ(p.Stderr()->Read(&c, 1), 0);
     EXPECT_EQ(p.Input()->Write("x", 1), 0);
+
+    // With only ApplicationName, the message names the command line that was used.
+    TProcess named;
+    named.SetApplicationName(TestTool("no_such_program.exe"));
+    EXPECT_EQ(ErrorOf<EProcess>([&] { named.Execute(); }),
+              "Failed to execute " + TestTool("no_such_program.exe") + " : 2");
+}
+
+TEST(ProcessLifetime, NoHandleIsLeftBehind) {
+    Script script("out x\\n\nerr y\\n\nexit 1\n");
+    const std::string missing = "\"" + TestTool("no_such_program.exe") + "\"";
+    const auto cycles = [&] {
+        TProcess p;  // the same component again and again, then freed
+        p.SetOptions(kPiped);
+        p.SetCommandLine(missing);
+        for (int i = 0; i < 3; ++i) EXPECT_THROW(p.Execute(), EProcess);
+        p.SetCommandLine(EncoderCommand(script));
+        for (int i = 0; i < 3; ++i) {
+            p.Execute();
+            EXPECT_EQ(ReadAll(p.Output()), "x\n");
+            EXPECT_EQ(ReadAll(p.Stderr()), "y\n");
+            p.WaitOnExit();
+        }
+    };
+    cycles();  // the system keeps a few handles of its own after its first starts
+    const size_t before = OpenHandleCount();
+    cycles();
+    EXPECT_EQ(OpenHandleCount(), before);
 }
 
 // ---------------------------------------------------------------------------------------
