@@ -1,44 +1,45 @@
-// Program entry of korvella.exe. For now it opens the main window frame and runs the
-// message loop; the conversion list and its commands are built on top of this.
+// Program entry of korvella.exe: the main window and the message loop.
 #include <windows.h>
 
+#include <exception>
 #include <string>
 
-#include "version.h"
+#include "window/list_text.h"
+#include "window/mainform.h"
+#include "window/user_dialogs.h"
 
 namespace {
 
-constexpr char kClassName[] = "Tmainform";
-
-LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
+// The folder of this program file, with its trailing separator.
+std::string ProgramFolder() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
     }
-    return DefWindowProcA(hwnd, msg, wp, lp);
+    return korvella::window::FolderPart(path);
 }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = MainProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClassA(&wc);
-
-    const std::string caption = std::string("Korvella ") + KORVELLA_VERSION_TEXT;
-    HWND main = CreateWindowExA(0, kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 613, 466, nullptr, nullptr, instance, nullptr);
-    if (!main) return 1;
-    ShowWindow(main, show);
-
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    using namespace korvella::window;
+    Win32Dialogs dialogs;
+    try {
+        Tmainform mainform({instance, &dialogs, ProgramFolder()});
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (mainform.PreTranslateMessage(msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        return static_cast<int>(msg.wParam);
+    } catch (const std::exception& e) {
+        MessageBoxA(nullptr, ErrorDisplayText(e.what()).c_str(), kApplicationTitle, MB_ICONERROR | MB_OK);
+        return 1;
     }
-    return static_cast<int>(msg.wParam);
 }

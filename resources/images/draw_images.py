@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Draws Korvella's tool-bar images and program icon (our own artwork, plain shapes).
+
+Usage: draw_images.py OUTDIR
+Writes OUTDIR/toolbar.bmp (eight 32x32 images side by side, 24-bit, magenta is transparent)
+and OUTDIR/korvella.ico (32x32 and 16x16, 32-bit with alpha). Standard library only.
+"""
+import math
+import struct
+import sys
+
+KEY = (255, 0, 255)  # transparent colour of the tool-bar strip
+
+
+class Canvas:
+    def __init__(self, size, background):
+        self.size = size
+        self.px = [[background] * size for _ in range(size)]
+
+    def set(self, x, y, colour):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.px[y][x] = colour
+
+    def fill(self, inside, colour):
+        """Paints every pixel whose centre satisfies inside(x, y)."""
+        for y in range(self.size):
+            for x in range(self.size):
+                if inside(x + 0.5, y + 0.5):
+                    self.px[y][x] = colour
+
+    def rect(self, x0, y0, x1, y1, colour):
+        self.fill(lambda x, y: x0 <= x < x1 and y0 <= y < y1, colour)
+
+    def frame(self, x0, y0, x1, y1, colour, width=1):
+        self.fill(lambda x, y: x0 <= x < x1 and y0 <= y < y1 and not
+                  (x0 + width <= x < x1 - width and y0 + width <= y < y1 - width), colour)
+
+    def disc(self, cx, cy, r, colour):
+        self.fill(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r, colour)
+
+    def line(self, x0, y0, x1, y1, width, colour):
+        def near(x, y):
+            dx, dy = x1 - x0, y1 - y0
+            t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)))
+            return math.hypot(x - (x0 + t * dx), y - (y0 + t * dy)) <= width / 2
+        self.fill(near, colour)
+
+    def polygon(self, points, colour):
+        def inside(x, y):
+            hit = False
+            for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+                if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                    hit = not hit
+            return hit
+        self.fill(inside, colour)
+
+
+def plus(c, cx, cy):
+    c.disc(cx, cy, 7.5, (255, 255, 255))
+    c.disc(cx, cy, 6.5, (40, 150, 50))
+    c.rect(cx - 4, cy - 1, cx + 4, cy + 1, (255, 255, 255))
+    c.rect(cx - 1, cy - 4, cx + 1, cy + 4, (255, 255, 255))
+
+
+def page(c, x0, y0, x1, y1):
+    c.polygon([(x0, y0), (x1 - 6, y0), (x1, y0 + 6), (x1, y1), (x0, y1)], (110, 110, 120))
+    c.polygon([(x0 + 1, y0 + 1), (x1 - 7, y0 + 1), (x1 - 1, y0 + 7), (x1 - 1, y1 - 1), (x0 + 1, y1 - 1)],
+              (250, 250, 250))
+    for y in range(y0 + 10, y1 - 3, 4):
+        c.rect(x0 + 4, y, x1 - 4, y + 1, (170, 180, 200))
+
+
+def folder(c):
+    c.polygon([(3, 8), (12, 8), (15, 11), (29, 11), (29, 27), (3, 27)], (170, 120, 20))
+    c.polygon([(4, 9), (12, 9), (15, 12), (28, 12), (28, 26), (4, 26)], (245, 200, 70))
+    c.rect(4, 15, 28, 16, (200, 150, 40))
+
+
+def add_file(c):
+    page(c, 5, 2, 24, 28)
+    plus(c, 22, 22)
+
+
+def add_folder(c):
+    folder(c)
+    plus(c, 22, 22)
+
+
+def delete(c):
+    c.line(8, 8, 24, 24, 5, (180, 30, 30))
+    c.line(24, 8, 8, 24, 5, (180, 30, 30))
+    c.line(8, 8, 24, 24, 3, (235, 70, 60))
+    c.line(24, 8, 8, 24, 3, (235, 70, 60))
+
+
+def clear(c):
+    c.rect(7, 8, 25, 10, (90, 90, 100))
+    c.rect(13, 5, 19, 8, (90, 90, 100))
+    c.polygon([(8, 11), (24, 11), (22, 29), (10, 29)], (90, 90, 100))
+    c.polygon([(9, 12), (23, 12), (21, 28), (11, 28)], (200, 205, 215))
+    for x in (13, 16, 19):
+        c.rect(x, 14, x + 1, 26, (120, 125, 140))
+
+
+def convert(c):
+    c.disc(16, 16, 13, (30, 110, 40))
+    c.disc(16, 16, 12, (60, 170, 70))
+    c.polygon([(12, 9), (24, 16), (12, 23)], (255, 255, 255))
+
+
+def stop(c):
+    c.disc(16, 16, 13, (140, 20, 20))
+    c.disc(16, 16, 12, (215, 50, 45))
+    c.rect(11, 11, 21, 21, (255, 255, 255))
+
+
+def settings(c):
+    for k in range(8):
+        a = k * math.pi / 4
+        c.line(16, 16, 16 + 13 * math.cos(a), 16 + 13 * math.sin(a), 5, (70, 90, 120))
+    c.disc(16, 16, 10, (70, 90, 120))
+    c.disc(16, 16, 9, (150, 170, 200))
+    c.disc(16, 16, 4, (70, 90, 120))
+    c.disc(16, 16, 3, KEY)
+
+
+def help_(c):
+    c.disc(16, 16, 13, (20, 70, 150))
+    c.disc(16, 16, 12, (50, 120, 210))
+    white = (255, 255, 255)
+    c.fill(lambda x, y: 3.0 <= math.hypot(x - 16, y - 12) <= 5.5 and not (x < 16 and y > 12), white)
+    c.rect(15, 16, 18, 20, white)
+    c.disc(16.5, 23.5, 1.8, white)
+
+
+IMAGES = [add_file, add_folder, delete, clear, convert, stop, settings, help_]
+
+
+def bmp24(width, height, rows):
+    """rows: list of pixel rows, top first."""
+    stride = (width * 3 + 3) & ~3
+    data = bytearray()
+    for row in reversed(rows):
+        line = bytearray()
+        for r, g, b in row:
+            line += bytes((b, g, r))
+        data += line + bytes(stride - len(line))
+    header = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return header + info + data
+
+
+def icon_image(size):
+    """The program icon: a white note on a rounded orange tile."""
+    scale = size / 32
+    c = Canvas(size, None)
+    r = 6 * scale
+    c.fill(lambda x, y: (max(abs(x - size / 2) - (size / 2 - r - 1), 0) ** 2 +
+                         max(abs(y - size / 2) - (size / 2 - r - 1), 0) ** 2) <= r * r, (230, 110, 20))
+    white = (255, 255, 255)
+    c.disc(11 * scale, 22 * scale, 4 * scale, white)
+    c.rect(round(13 * scale), round(7 * scale), round(15.5 * scale), round(22 * scale), white)
+    c.polygon([(13 * scale, 7 * scale), (24 * scale, 10 * scale), (24 * scale, 14 * scale),
+               (13 * scale, 11 * scale)], white)
+    return c
+
+
+def ico(sizes):
+    images = []
+    for size in sizes:
+        c = icon_image(size)
+        pixels = bytearray()
+        for row in reversed(c.px):
+            for p in row:
+                pixels += bytes((0, 0, 0, 0)) if p is None else bytes((p[2], p[1], p[0], 255))
+        mask_stride = ((size + 31) // 32) * 4
+        mask = bytes(mask_stride * size)  # alpha carries transparency; the AND mask stays clear
+        info = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+        images.append((size, info + pixels + mask))
+    out = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in images:
+        out += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    for _, data in images:
+        out += data
+    return out
+
+
+def main(outdir):
+    canvases = []
+    for draw in IMAGES:
+        c = Canvas(32, KEY)
+        draw(c)
+        canvases.append(c)
+    rows = [sum((c.px[y] for c in canvases), []) for y in range(32)]
+    with open(f'{outdir}/toolbar.bmp', 'wb') as f:
+        f.write(bmp24(32 * len(canvases), 32, rows))
+    with open(f'{outdir}/korvella.ico', 'wb') as f:
+        f.write(ico([32, 16]))
+
+
+if __name__ == '__main__':
+    main(sys.argv[1])

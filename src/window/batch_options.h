@@ -1,0 +1,32 @@
+#pragma once
+// What the batch passes to the encoder for one row and where the row's output goes.
+// Portable: no Windows headers, built into the program and into the native tests.
+#include <string>
+#include <string_view>
+
+#include "settings/config.h"
+
+namespace korvella::window {
+
+// The target of a row before any overwrite question: beside the source (same-folder mode) or in
+// the output folder, named after the source with the output format's extension.
+std::string TargetFile(const settings::config& c, std::string_view source);
+
+// The folder the save dialog opens in when the user declines to overwrite.
+std::string DialogFolder(const settings::config& c, std::string_view source);
+
+// `path` with the extension of its file name (from the last dot on) replaced by "." + ext;
+// a name without a dot gets it appended.
+std::string ReplaceExtension(std::string_view path, std::string_view ext);
+
+// The encoder's option text for the format c.codec, writing into `target`:
+//   MP3: -acodec libmp3lame -ab <kbit/s>k -ac <channels> -ar <rate> "<target>"
+//   WAV: -vn -ac <channels> -ar <rate> "<target>"
+// Indices outside their lists use the field's default.
+std::string EncoderArguments(const settings::config& c, std::string_view target);
+
+// Whether two paths name the same file, as far as the text can tell: Windows compares names
+// without regard to case and takes '/' for '\'.
+bool SamePath(std::string_view a, std::string_view b);
+
+}  // namespace korvella::window

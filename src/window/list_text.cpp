@@ -1,0 +1,38 @@
+#include "window/list_text.h"
+
+#include <cstdio>
+
+namespace korvella::window {
+
+namespace {
+size_t NameStart(std::string_view path) {
+    const size_t sep = path.find_last_of("\\/:");
+    return sep == std::string_view::npos ? 0 : sep + 1;
+}
+}  // namespace
+
+std::string FileNamePart(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+
+std::string FolderPart(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }
+
+std::string FileCaption(std::string_view path) {
+    const std::string name = FileNamePart(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string DurationText(int64_t milliseconds) {
+    const int64_t seconds = milliseconds > 0 ? milliseconds / 1000 : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%.2d", static_cast<long long>(seconds / 60),
+                  static_cast<int>(seconds % 60));
+    return text;
+}
+
+std::string ErrorDisplayText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}
+
+}  // namespace korvella::window

@@ -1,0 +1,27 @@
+#pragma once
+// Texts of a conversion-list row and of the error display. Portable: no Windows headers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvella::window {
+
+// The file name part of a path: what follows the last '\' or '/' (or ':' of a drive).
+std::string FileNamePart(std::string_view path);
+
+// The folder part of a path with its trailing separator ("" when the path has no folder).
+std::string FolderPart(std::string_view path);
+
+// The list caption of a file: its name without folder and without extension (the part from
+// the last dot of the name on); a name without a dot stays whole.
+std::string FileCaption(std::string_view path);
+
+// A playing time in milliseconds as minutes and two-digit seconds ("%d:%.2d"); whole seconds,
+// rounded toward zero; minutes have no upper bound. Negative times show as 0:00.
+std::string DurationText(int64_t milliseconds);
+
+// What the error display shows for an error message: a full stop is added when the last
+// character sorts after '.'.
+std::string ErrorDisplayText(std::string_view message);
+
+}  // namespace korvella::window

@@ -1,0 +1,761 @@
+#include "window/mainform.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "media/MediaInfoDll.h"
+#include "settings/settings_store.h"
+#include "window/batch_options.h"
+#include "window/command_ids.h"
+#include "window/list_text.h"
+
+namespace korvella::window {
+
+using settings::cfg;
+
+namespace {
+
+constexpr char kClassName[] = "Tmainform";
+constexpr char kFlvFilter[] = "Flash Video files (*.flv)|*.flv";
+constexpr SIZE kDesignClient{597, 427};
+constexpr SIZE kMinimumSize{420, 290};
+
+// How each control follows the window's size: moves right/down with the right/bottom edge,
+// or stretches with it.
+struct Follow { int id; bool moveX, stretchX, moveY, stretchY; };
+constexpr Follow kFollow[] = {
+    {IDC_FILES, false, true, false, true},
+    {IDC_PROGRESSBAR, false, true, true, false},
+    {IDC_FORMATLABEL, false, false, true, false},
+    {IDC_FORMATBOX, false, false, true, false},
+    {IDC_BUTTON3, false, false, true, false},
+    {IDC_LABEL3, true, false, true, false},
+    {IDC_PATHLABEL, false, false, true, false},
+    {IDC_PATH, false, true, true, false},
+    {IDC_SELECTPATH, true, false, true, false},
+    {IDC_OPENFOLDER, true, false, true, false},
+};
+
+struct ToolButton { int command; const char* caption; };
+constexpr ToolButton kToolButtons[] = {
+    {IDM_ADDFILES, "Add file"}, {IDM_ADDFOLDER, "Add folder"}, {IDM_DELETE, "Delete"}, {IDM_CLEAR, "Clear"},
+    {0, nullptr},
+    {IDM_CONVERT, "Convert"},   {IDM_STOP, "Stop"},
+    {0, nullptr},
+    {IDM_SETTINGS, "Settings"}, {IDM_CONTENTS, "Help"},
+};
+
+constexpr const char* kColumnHeaders[] = {"File", "Format", "Path", "Duration", "Status"};
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string out(size, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string FullPath(const std::string& path) {
+    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::string out(size, '\0');
+    const DWORD written = GetFullPathNameA(path.c_str(), size, out.data(), nullptr);
+    out.resize(written < size ? written : 0);
+    return out.empty() ? path : out;
+}
+
+// "ProductName FileVersion" strings of this program file's version resource.
+std::pair<std::string, std::string> VersionStrings() {
+    char file[MAX_PATH * 4];
+    GetModuleFileNameA(nullptr, file, sizeof file);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file, &ignored);
+    if (size == 0) return {};
+    std::vector<char> data(size);
+    if (!GetFileVersionInfoA(file, 0, size, data.data())) return {};
+    auto query = [&](const char* name) -> std::string {
+        struct { WORD language, codePage; } *translation = nullptr;
+        UINT length = 0;
+        if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                            &length) || length < sizeof *translation)
+            return {};
+        char key[96];
+        wsprintfA(key, "\\StringFileInfo\\%04x%04x\\%s", translation->language, translation->codePage, name);
+        char* value = nullptr;
+        if (!VerQueryValueA(data.data(), key, reinterpret_cast<void**>(&value), &length) || !value) return {};
+        return value;
+    };
+    return {query("ProductName"), query("FileVersion")};
+}
+
+void RegisterWindowClass(HINSTANCE instance) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    if (GetClassInfoExA(instance, kClassName, &wc)) return;
+    wc.lpfnWndProc = DefDlgProcA;  // a dialog-template window under its own class name
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_KORVELLA));
+    wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_KORVELLA), IMAGE_ICON, 16, 16, 0));
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kClassName;
+    RegisterClassExA(&wc);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation and the window procedure
+
+Tmainform::Tmainform(const MainformSetup& setup)
+    : instance_(setup.instance), dialogs_(*setup.dialogs), programFolder_(setup.programFolder),
+      quitOnClose_(setup.quitOnClose) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    RegisterWindowClass(instance_);
+    accelerators_ = LoadAcceleratorsA(instance_, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_MAINFORM), nullptr, DialogProc,
+                       reinterpret_cast<LPARAM>(this));
+    if (!hwnd_) throw std::runtime_error("Cannot create the main window");
+    ShowWindow(hwnd_, SW_SHOW);
+}
+
+Tmainform::~Tmainform() {
+    // The job goes first, without its events: nothing may start a row on a closing window.
+    if (job_) {
+        job_->OnConvertStatus = nullptr;
+        job_->OnConvertFinished = nullptr;
+        job_->OnConvertError = nullptr;
+        job_.reset();
+    }
+    if (hwnd_) DestroyWindow(hwnd_);
+    if (toolImages_) ImageList_Destroy(toolImages_);
+    if (linkFont_) DeleteObject(linkFont_);
+}
+
+INT_PTR CALLBACK Tmainform::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<Tmainform*>(lp);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, lp);
+        self->hwnd_ = hwnd;
+    }
+    auto* self = reinterpret_cast<Tmainform*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self) return FALSE;
+    const INT_PTR result = self->HandleMessage(msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+    }
+    return result;
+}
+
+INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        try {
+            FormCreate();
+        } catch (const std::exception& e) {
+            ShowError(e.what());
+        }
+        return FALSE;  // the focus stays where FormCreate put it
+    case WM_COMMAND:
+        OnCommand(LOWORD(wp));
+        return TRUE;
+    case WM_NOTIFY:
+        return OnNotify(*reinterpret_cast<const NMHDR*>(lp));
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wp) == Item(IDC_FILES)) {
+            ShowListMenu(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_DROPFILES:
+        try {
+            WMDropFiles(reinterpret_cast<HDROP>(wp));
+        } catch (const std::exception& e) {
+            ShowError(e.what());
+        }
+        return TRUE;
+    case WM_SIZE:
+        LayoutControls();
+        return TRUE;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize = {kMinimumSize.cx, kMinimumSize.cy};
+        return TRUE;
+    }
+    case WM_MOUSEMOVE:
+        if (dragging_) {
+            LVHITTESTINFO hit{};
+            hit.pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            MapWindowPoints(hwnd_, Item(IDC_FILES), &hit.pt, 1);
+            const bool overRow = ListView_HitTest(Item(IDC_FILES), &hit) >= 0;
+            SetCursor(LoadCursor(nullptr, overRow ? IDC_ARROW : IDC_NO));
+        }
+        return FALSE;
+    case WM_LBUTTONUP:
+        if (dragging_) {
+            dragging_ = false;
+            ReleaseCapture();
+            LVHITTESTINFO hit{};
+            hit.pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            MapWindowPoints(hwnd_, Item(IDC_FILES), &hit.pt, 1);
+            filesDragDrop(ListView_HitTest(Item(IDC_FILES), &hit));
+        }
+        return FALSE;
+    case WM_CAPTURECHANGED:
+        dragging_ = false;
+        return FALSE;
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wp) == Item(IDC_LABEL3)) {
+            SetCursor(LoadCursor(nullptr, IDC_HAND));
+            SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lp) == Item(IDC_LABEL3)) {
+            HDC dc = reinterpret_cast<HDC>(wp);
+            SetTextColor(dc, RGB(0, 0, 255));
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        return FALSE;
+    case WM_CLOSE:
+        if (FormCloseQuery()) {
+            FormClose();
+            DestroyWindow(hwnd_);
+        }
+        return TRUE;
+    case WM_DESTROY:
+        if (quitOnClose_) PostQuitMessage(0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+bool Tmainform::PreTranslateMessage(MSG& msg) {
+    if (!hwnd_) return false;
+    if (accelerators_ && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd)) &&
+        TranslateAcceleratorA(hwnd_, accelerators_, &msg))
+        return true;
+    return IsDialogMessageA(hwnd_, &msg) != 0;
+}
+
+void Tmainform::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {  // leave it for the message loop
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (!PreTranslateMessage(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// FormCreate, FormCloseQuery, FormClose
+
+void Tmainform::FormCreate() {
+    automate = false;
+    // The list draws double-buffered (LVS_EX_DOUBLEBUFFER below); the open dialog's filter is
+    // kFlvFilter, passed when it is shown.
+    converting_ = scanning_ = false;
+    DragAcceptFiles(hwnd_, TRUE);
+    batchstop = false;
+
+    const auto [product, version] = VersionStrings();
+    versionText_ = version;
+    SetWindowTextA(hwnd_, (product + " " + version).c_str());
+
+    settings::config loaded;
+    const std::vector<std::string> problems = settings::LoadSettings(loaded);
+    cfg = loaded;
+
+    CreateToolBar();
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    templateClient_ = {client.right, client.bottom};
+    for (const Follow& f : kFollow) {
+        RECT r;
+        GetWindowRect(Item(f.id), &r);
+        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+        anchors_.push_back({f.id, r});
+    }
+    ApplySavedSize();
+    CreateColumns();
+
+    SetWindowTextA(Item(IDC_PATH), cfg.output.c_str());
+    SendMessageA(Item(IDC_FORMATBOX), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("MP3 - Lame MP3 Encoder"));
+    SendMessageA(Item(IDC_FORMATBOX), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("WAV - WAV PCM Encoder"));
+    SendMessageA(Item(IDC_FORMATBOX), CB_SETCURSEL, cfg.codec, 0);
+    SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETRANGE32, 0, 100);
+
+    LOGFONTA font{};
+    font.lfHeight = -MulDiv(10, GetDeviceCaps(GetDC(hwnd_), LOGPIXELSY), 72);
+    font.lfWeight = FW_BOLD;
+    font.lfUnderline = TRUE;
+    lstrcpyA(font.lfFaceName, "Tahoma");
+    linkFont_ = CreateFontIndirectA(&font);
+    SendMessageA(Item(IDC_LABEL3), WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
+
+    folderlist.clear();
+    job_ = std::make_unique<engine::TPipeConvert>();
+    SetFocus(Item(IDC_FILES));
+
+    for (const std::string& problem : problems) ShowError(problem);
+}
+
+void Tmainform::CreateToolBar() {
+    HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, nullptr,
+                               WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP,
+                               0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(IDC_TOOLBAR), instance_, nullptr);
+    SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    toolImages_ = ImageList_Create(32, 32, ILC_COLOR24 | ILC_MASK, 8, 0);
+    HBITMAP strip = static_cast<HBITMAP>(
+        LoadImageA(instance_, MAKEINTRESOURCEA(IDB_TOOLBAR), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ImageList_AddMasked(toolImages_, strip, RGB(255, 0, 255));
+    DeleteObject(strip);
+    SendMessageA(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolImages_));
+
+    std::vector<TBBUTTON> buttons;
+    int image = 0;
+    for (const ToolButton& b : kToolButtons) {
+        TBBUTTON button{};
+        if (b.caption) {
+            button.iBitmap = image++;
+            button.idCommand = b.command;
+            button.fsState = TBSTATE_ENABLED;
+            button.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;
+            button.iString = reinterpret_cast<INT_PTR>(b.caption);
+        } else {
+            button.fsStyle = BTNS_SEP;
+        }
+        buttons.push_back(button);
+    }
+    SendMessageA(bar, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+    SendMessageA(bar, TB_AUTOSIZE, 0, 0);
+}
+
+void Tmainform::CreateColumns() {
+    HWND list = Item(IDC_FILES);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    for (int i = 0; i < 5; ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.pszText = const_cast<char*>(kColumnHeaders[i]);
+        column.cx = cfg.col[i];
+        column.iSubItem = i;
+        SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+// Design size (or the saved outer size), centred on the screen's work area.
+void Tmainform::ApplySavedSize() {
+    RECT outer{0, 0, kDesignClient.cx, kDesignClient.cy};
+    AdjustWindowRectEx(&outer, GetWindowLongA(hwnd_, GWL_STYLE), TRUE, GetWindowLongA(hwnd_, GWL_EXSTYLE));
+    int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    if (cfg.width != -1) width = cfg.width;
+    if (cfg.height != -1) height = cfg.height;
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int x = work.left + std::max(0L, (work.right - work.left - width) / 2);
+    const int y = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
+    SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Tmainform::LayoutControls() {
+    if (anchors_.empty()) return;
+    HWND bar = Item(IDC_TOOLBAR);
+    SendMessageA(bar, TB_AUTOSIZE, 0, 0);
+    RECT barRect;
+    GetWindowRect(bar, &barRect);
+    const int top = barRect.bottom - barRect.top + 2;
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int dx = client.right - templateClient_.cx, dy = client.bottom - templateClient_.cy;
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(anchors_.size()));
+    for (size_t i = 0; i < anchors_.size(); ++i) {
+        const Follow& f = kFollow[i];
+        RECT r = anchors_[i].rect;
+        if (f.moveX) OffsetRect(&r, dx, 0);
+        if (f.moveY) OffsetRect(&r, 0, dy);
+        if (f.stretchX) r.right += dx;
+        if (f.stretchY) r.bottom += dy;
+        if (f.id == IDC_FILES) r.top = top;  // the list starts under the tool bar
+        batch = DeferWindowPos(batch, Item(f.id), nullptr, r.left, r.top, std::max(0L, r.right - r.left),
+                               std::max(0L, r.bottom - r.top), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    EndDeferWindowPos(batch);
+}
+
+bool Tmainform::FormCloseQuery() {
+    if (!busy()) return true;
+    dialogs_.Message(hwnd_, "Operation in progress. Please wait...", "Operation in progress",
+                     MB_ICONWARNING | MB_OK);
+    return false;
+}
+
+void Tmainform::FormClose() {
+    folderlist.clear();
+    RECT outer;
+    GetWindowRect(hwnd_, &outer);
+    cfg.width = outer.right - outer.left;
+    cfg.height = outer.bottom - outer.top;
+    for (int i = 0; i < 5; ++i) cfg.col[i] = ListView_GetColumnWidth(Item(IDC_FILES), i);
+    for (const std::string& problem : settings::SaveSettings(cfg)) ShowError(problem);
+    job_.reset();  // stops a running job and waits for its worker
+}
+
+void Tmainform::ShowError(const std::string& message) {
+    dialogs_.Message(hwnd_, ErrorDisplayText(message), kApplicationTitle, MB_ICONERROR | MB_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void Tmainform::OnCommand(int id) {
+    // Errors that escape a command reach the error display and end only that command.
+    try {
+        switch (id) {
+        case IDM_ADDFILES: AddFiles(); break;
+        case IDM_DELETE: delete_(); break;
+        case IDM_CLEAR: Clear(); break;
+        case IDM_CONVERT: Convert(); break;
+        case IDM_STOP: Cancel(); break;
+        case IDM_EXIT: PostMessageA(hwnd_, WM_CLOSE, 0, 0); break;
+        case IDC_FORMATBOX:
+            cfg.codec = static_cast<int32_t>(SendMessageA(Item(IDC_FORMATBOX), CB_GETCURSEL, 0, 0));
+            break;
+        case IDC_OPENFOLDER: {
+            char text[MAX_PATH * 4] = "";
+            GetWindowTextA(Item(IDC_PATH), text, sizeof text);
+            ShellExecuteA(hwnd_, "open", text, nullptr, nullptr, SW_SHOWNORMAL);
+            break;
+        }
+        default: break;  // IDOK and IDCANCEL (Enter, Esc) do nothing here
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+INT_PTR Tmainform::OnNotify(const NMHDR& header) {
+    if (header.idFrom != IDC_FILES) return FALSE;
+    if (header.code == LVN_BEGINDRAG) {
+        dragging_ = true;
+        SetCapture(hwnd_);
+    } else if (header.code == NM_DBLCLK) {
+        OnCommand(IDM_FILEPROPERTIES);
+    }
+    return FALSE;
+}
+
+void Tmainform::ShowListMenu(int x, int y) {
+    if (x == -1 && y == -1) {  // from the keyboard: at the list's corner
+        RECT r;
+        GetWindowRect(Item(IDC_FILES), &r);
+        x = r.left + 8;
+        y = r.top + 8;
+    }
+    HMENU menu = LoadMenuA(instance_, MAKEINTRESOURCEA(IDR_LISTMENU));
+    TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, x, y, 0, hwnd_, nullptr);
+    DestroyMenu(menu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list
+
+int Tmainform::RowCount() const { return ListView_GetItemCount(Item(IDC_FILES)); }
+
+std::string Tmainform::RowText(int row, int column) const {
+    std::string text(1024, '\0');
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = text.data();
+    item.cchTextMax = static_cast<int>(text.size());
+    const auto length = SendMessageA(Item(IDC_FILES), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+void Tmainform::SetRowText(int row, int column, const std::string& text) {
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text.c_str());
+    SendMessageA(Item(IDC_FILES), LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+}
+
+int Tmainform::SelectedRow() const { return ListView_GetNextItem(Item(IDC_FILES), -1, LVNI_SELECTED); }
+
+int Tmainform::Progress() const {
+    return static_cast<int>(SendMessageA(Item(IDC_PROGRESSBAR), PBM_GETPOS, 0, 0));
+}
+
+uint32_t Tmainform::RowId(int row) const {
+    LVITEMA item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    SendMessageA(Item(IDC_FILES), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return static_cast<uint32_t>(item.lParam);
+}
+
+int Tmainform::FindRow(uint32_t id) const {
+    LVFINDINFOA find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = id;
+    return static_cast<int>(SendMessageA(Item(IDC_FILES), LVM_FINDITEMA, -1, reinterpret_cast<LPARAM>(&find)));
+}
+
+void Tmainform::RemoveRow(int row) {
+    if (converting_ && RowId(row) == runningRow_) RunningRowRemoved(row);
+    paths_.erase(RowText(row, kPathColumn));
+    ListView_DeleteItem(Item(IDC_FILES), row);
+}
+
+// The row being converted left the list: its encoder is stopped (nobody waits for that file
+// any more, and a cut-off output is removed), and the batch goes on with the row that took
+// its place.
+void Tmainform::RunningRowRemoved(int resumeIndex) {
+    resumeIndex_ = resumeIndex;
+    if (job_->Busy()) {
+        runningRemoved_ = true;
+        job_->Stop();
+    }
+}
+
+void Tmainform::addfile(const std::string& path) {
+    if (paths_.count(path)) return;  // already listed
+
+    std::string format;
+    int32_t duration = 0;
+    {
+        const media::TMediaInfoDll probe(path);
+        format = Narrow(probe.VideoCodec()) + "/" + Narrow(probe.AudioCodec(0));
+        duration = probe.Duration();
+    }
+
+    HWND list = Item(IDC_FILES);
+    const std::string caption = FileCaption(path);
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = RowCount();
+    item.pszText = const_cast<char*>(caption.c_str());
+    item.lParam = static_cast<LPARAM>(nextRowId_++);
+    const int row = static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    if (row < 0) throw std::runtime_error("Cannot add a row to the list");
+    paths_.insert(path);
+    SetRowText(row, kFormatColumn, format);
+    SetRowText(row, kPathColumn, path);
+    SetRowText(row, kDurationColumn, DurationText(duration));
+    SetRowText(row, kStatusColumn, "Ready");
+
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    UpdateWindow(list);
+    ProcessMessages();
+}
+
+void Tmainform::AddFiles() {
+    const std::vector<std::string> names = dialogs_.OpenFiles(hwnd_, kFlvFilter, cfg.recent);
+    if (names.empty()) return;
+    cfg.recent = FolderPart(names.front());
+    for (const std::string& name : names) {
+        addfile(name);
+        if (DirectoryExists(name)) folderlist.push_back(name);
+    }
+}
+
+void Tmainform::WMDropFiles(HDROP drop) {
+    // Released however the intake ends.
+    struct Release { HDROP h; ~Release() { DragFinish(h); } } release{drop};
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        // Read at full length: a long path cut short would name another file or none.
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        path.resize(DragQueryFileA(drop, i, path.data(), length + 1));
+        std::string ext = path.substr(std::min(path.size(), FileCaption(path).size() + FolderPart(path).size()));
+        CharLowerBuffA(ext.data(), static_cast<DWORD>(ext.size()));
+        if (ext == ".flv") addfile(path);
+        if (DirectoryExists(path)) folderlist.push_back(path);
+    }
+}
+
+void Tmainform::delete_() {
+    const int row = SelectedRow();
+    if (row >= 0) RemoveRow(row);
+}
+
+void Tmainform::Clear() {
+    if (converting_ && FindRow(runningRow_) >= 0) RunningRowRemoved(0);
+    paths_.clear();
+    ListView_DeleteAllItems(Item(IDC_FILES));
+}
+
+void Tmainform::filesDragDrop(int target) {
+    const int source = SelectedRow();
+    if (target < 0 || source < 0) return;
+    HWND list = Item(IDC_FILES);
+    std::string texts[5];
+    for (int c = 0; c < 5; ++c) texts[c] = RowText(source, c);
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = source < target ? target + 1 : target;
+    item.pszText = texts[0].data();
+    item.lParam = static_cast<LPARAM>(RowId(source));
+    const int inserted = static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    for (int c = 1; c < 5; ++c) SetRowText(inserted, c, texts[c]);
+    ListView_DeleteItem(list, inserted <= source ? source + 1 : source);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The batch
+
+void Tmainform::Convert() {
+    if (!DirectoryExists(cfg.output) && !cfg.samefolder) {
+        dialogs_.Message(nullptr, "Output folder does not exists! Please select another folder.", "Error!",
+                         MB_ICONERROR | MB_OK);
+        return;
+    }
+    if (RowCount() == 0) {
+        dialogs_.Message(nullptr, "Conversion list is empty. Please add files before start conversion.",
+                         "Warning!", MB_ICONWARNING | MB_OK);
+        return;
+    }
+    if (busy()) {
+        dialogs_.Message(hwnd_, "Conversion already started", "Operation in progress", MB_ICONWARNING | MB_OK);
+        return;
+    }
+    converting_ = true;
+    batchstop = false;
+    finishedFolder_.clear();
+    job_->OnConvertError = [this](engine::TPipeConvert&) { DoOnConvertError(); };
+    job_->OnConvertFinished = [this](engine::TPipeConvert&, bool) { DoOnConvertFinished(); };
+    job_->OnConvertStatus = [this](engine::TPipeConvert&, uint8_t, int32_t, int32_t, int32_t position) {
+        DoOnConvertStatus(position);
+    };
+    ConvertItem(0);
+}
+
+void Tmainform::ConvertItem(int index) {
+    // Rows that cannot start (skipped by the user) are passed over; the batch ends after the
+    // last row, on Stop, or when a row fails before its start.
+    while (!batchstop && index < RowCount()) {
+        switch (StartRow(index)) {
+        case RowStart::Started: return;
+        case RowStart::Skipped: {
+            const int row = FindRow(runningRow_);
+            index = row >= 0 ? row + 1 : resumeIndex_;
+            break;
+        }
+        case RowStart::Vanished: index = resumeIndex_; break;
+        case RowStart::Failed: EndBatch(); return;
+        }
+    }
+    EndBatch();
+}
+
+Tmainform::RowStart Tmainform::StartRow(int index) {
+    job_->ItemIndex = index;
+    runningRow_ = RowId(index);
+    resumeIndex_ = index;
+    runningRemoved_ = false;
+    const std::string source = RowText(index, kPathColumn);
+    std::string target = TargetFile(cfg, source);
+
+    if (FileExists(target) && cfg.askoverwrite) {
+        const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
+                                            MB_ICONQUESTION | MB_YESNO);
+        if (answer != IDYES) {
+            const int codec = std::clamp<int32_t>(cfg.codec, 0, 1);
+            const auto chosen = dialogs_.SaveFile(hwnd_, std::string(settings::savefilters[codec]),
+                                                  std::string(settings::outputexts[codec]),
+                                                  DialogFolder(cfg, source));
+            if (!chosen) {
+                // Declined to overwrite and chose no other name: the existing file stays.
+                const int row = FindRow(runningRow_);
+                if (row < 0) return RowStart::Vanished;
+                SetRowText(row, kStatusColumn, "Skipped");
+                return RowStart::Skipped;
+            }
+            target = *chosen;
+        }
+    }
+    // The list may have changed while a question was open.
+    const int row = FindRow(runningRow_);
+    if (row < 0) return RowStart::Vanished;
+    if (batchstop) return RowStart::Skipped;
+    job_->ItemIndex = row;
+
+    // Never write the output over its own source.
+    if (SamePath(FullPath(target), FullPath(source))) {
+        SetRowText(row, kStatusColumn, "Failed");
+        return RowStart::Failed;
+    }
+    SetRowText(row, kStatusColumn, "Processing...");
+    runningTarget_ = target;
+    job_->Convert(source, programFolder_ + "/ffmpeg.exe", EncoderArguments(cfg, target));
+    return RowStart::Started;
+}
+
+void Tmainform::DoOnConvertStatus(int32_t position) {
+    SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETPOS, std::clamp(position, 0, 100), 0);
+}
+
+void Tmainform::DoOnConvertFinished() {
+    SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETPOS, 0, 0);
+    const bool stopped = job_->LastJobStopped();
+    const int row = FindRow(runningRow_);
+    if (row >= 0) SetRowText(row, kStatusColumn, stopped ? "Stopped" : "Done!");
+    if (stopped)
+        DeleteFileA(runningTarget_.c_str());  // the encoder was cut off: the file is incomplete
+    else
+        finishedFolder_ = FolderPart(runningTarget_);
+    if (batchstop || (stopped && !runningRemoved_)) {
+        EndBatch();
+        return;
+    }
+    ConvertItem(row >= 0 ? row + 1 : resumeIndex_);
+}
+
+void Tmainform::DoOnConvertError() {
+    SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETPOS, 0, 0);
+    const int row = FindRow(runningRow_);
+    if (row >= 0) SetRowText(row, kStatusColumn, "Failed");
+    EndBatch();
+}
+
+void Tmainform::EndBatch() {
+    converting_ = false;
+    if (cfg.openfolder && !finishedFolder_.empty())
+        ShellExecuteA(hwnd_, "open", finishedFolder_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void Tmainform::Cancel() {
+    if (job_ && job_->Busy()) job_->Stop();
+    batchstop = true;
+    scanstop = true;
+}
+
+}  // namespace korvella::window

@@ -1,0 +1,144 @@
+#pragma once
+// Tmainform: the main window. It holds the conversion list `files`, takes files in (dialog,
+// drops, command line), runs the batch through the one conversion job and saves its size and
+// column widths into the settings when it closes.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/pipeconvert.h"
+#include "window/user_dialogs.h"
+
+namespace korvella::window {
+
+// Application title: caption of plain message boxes and of the error display.
+inline constexpr char kApplicationTitle[] = "Korvella";
+
+// The list's columns, in order.
+enum Column { kFileColumn = 0, kFormatColumn, kPathColumn, kDurationColumn, kStatusColumn };
+
+struct MainformSetup {
+    HINSTANCE instance = nullptr;
+    UserDialogs* dialogs = nullptr;  // not owned; must outlive the window
+    std::string programFolder;       // with its trailing separator; ffmpeg.exe lies here
+    bool quitOnClose = true;         // end the message loop when the window is destroyed
+};
+
+class Tmainform {
+public:
+    // Creates the window (FormCreate runs inside) and shows it.
+    explicit Tmainform(const MainformSetup& setup);
+    ~Tmainform();
+    Tmainform(const Tmainform&) = delete;
+    Tmainform& operator=(const Tmainform&) = delete;
+
+    HWND Handle() const { return hwnd_; }
+    // Shortcuts and keyboard navigation of the window; true when the message was used up.
+    bool PreTranslateMessage(MSG& msg);
+    // Repaints and serves pending messages, so long intakes keep the window usable.
+    void ProcessMessages();
+
+    // The conversion list and its intake.
+    void addfile(const std::string& path);
+    void AddFiles();
+    void WMDropFiles(HDROP drop);
+    void delete_();  // the Delete command ("delete" is a C++ keyword)
+    void Clear();
+    void filesDragDrop(int targetRow);  // moves the selected row onto targetRow
+
+    // The batch.
+    void Convert();
+    void ConvertItem(int index);
+    void Cancel();
+
+    // Window lifecycle.
+    bool FormCloseQuery();
+    void FormClose();
+
+    // State, read by the window's other commands and by tests.
+    bool busy() const { return scanning_ || converting_; }
+    bool converting() const { return converting_; }
+    void SetScanning(bool scanning) { scanning_ = scanning; }
+    bool batchstop = false;
+    bool scanstop = false;
+    bool automate = false;
+    std::vector<std::string> folderlist;
+    const std::string& VersionText() const { return versionText_; }
+
+    int RowCount() const;
+    std::string RowText(int row, int column) const;
+    int SelectedRow() const;
+    int Progress() const;
+    engine::TPipeConvert& Job() { return *job_; }
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    INT_PTR HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+    void FormCreate();
+    void CreateToolBar();
+    void CreateColumns();
+    void ApplySavedSize();
+    void LayoutControls();
+    void OnCommand(int id);
+    INT_PTR OnNotify(const NMHDR& header);
+    void ShowListMenu(int x, int y);
+    void ShowError(const std::string& message);
+
+    // Job events.
+    void DoOnConvertStatus(int32_t position);
+    void DoOnConvertFinished();
+    void DoOnConvertError();
+    void EndBatch();
+    // What starting one row came to.
+    enum class RowStart { Started, Skipped, Failed, Vanished };
+    RowStart StartRow(int index);
+
+    // Rows carry a unique id in their item data, so the batch follows its row when the list
+    // changes under it.
+    uint32_t RowId(int row) const;
+    int FindRow(uint32_t id) const;
+    void SetRowText(int row, int column, const std::string& text);
+    void RemoveRow(int row);
+    void RunningRowRemoved(int resumeIndex);
+
+    HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+
+    HWND hwnd_ = nullptr;
+    HINSTANCE instance_;
+    UserDialogs& dialogs_;
+    std::string programFolder_;
+    bool quitOnClose_;
+    std::string versionText_;
+    HACCEL accelerators_ = nullptr;
+    HIMAGELIST toolImages_ = nullptr;
+    HFONT linkFont_ = nullptr;
+    std::unique_ptr<engine::TPipeConvert> job_;
+
+    // Layout: the controls' places in the template's client area.
+    struct Anchor { int id; RECT rect; };
+    std::vector<Anchor> anchors_;
+    SIZE templateClient_{};
+
+    // Intake.
+    std::unordered_set<std::string> paths_;  // "Path" of every row: the duplicate test
+    uint32_t nextRowId_ = 1;
+    bool dragging_ = false;
+
+    // Batch.
+    bool converting_ = false;
+    bool scanning_ = false;
+    uint32_t runningRow_ = 0;     // id of the row being converted
+    int resumeIndex_ = 0;         // where the batch goes on when that row was removed
+    bool runningRemoved_ = false; // that row left the list while its encoder ran
+    std::string runningTarget_;   // the file the running row writes
+    std::string finishedFolder_;  // folder of the last file written by this batch
+};
+
+}  // namespace korvella::window

@@ -1,0 +1,66 @@
+#include "window/user_dialogs.h"
+
+#include <commdlg.h>
+
+namespace korvella::window {
+
+namespace {
+
+// "description|pattern" as the dialogs take it: pieces ended by NUL, the list by a second NUL.
+std::string DialogFilter(const std::string& filter) {
+    std::string out = filter;
+    for (char& c : out)
+        if (c == '|') c = '\0';
+    out.push_back('\0');
+    out.push_back('\0');
+    return out;
+}
+
+}  // namespace
+
+int Win32Dialogs::Message(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+    return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+}
+
+std::vector<std::string> Win32Dialogs::OpenFiles(HWND owner, const std::string& filter, const std::string& folder) {
+    const std::string filters = DialogFilter(filter);
+    std::string buffer(1 << 16, '\0');  // many long names fit; a longer selection is refused by the dialog
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filters.c_str();
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    if (!GetOpenFileNameA(&ofn)) return {};
+
+    // One name: the full path. Several: the folder, then each name, NUL-separated.
+    std::vector<std::string> parts;
+    for (const char* p = buffer.c_str(); *p; p += parts.back().size() + 1) parts.emplace_back(p);
+    if (parts.size() <= 1) return parts;
+    std::string folderPart = parts.front();
+    if (folderPart.back() != '\\') folderPart += '\\';
+    std::vector<std::string> names;
+    for (size_t i = 1; i < parts.size(); ++i) names.push_back(folderPart + parts[i]);
+    return names;
+}
+
+std::optional<std::string> Win32Dialogs::SaveFile(HWND owner, const std::string& filter,
+                                                  const std::string& defaultExt, const std::string& folder) {
+    const std::string filters = DialogFilter(filter);
+    std::string buffer(MAX_PATH * 4, '\0');
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filters.c_str();
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = defaultExt.c_str();
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    if (!GetSaveFileNameA(&ofn)) return std::nullopt;
+    return std::string(buffer.c_str());
+}
+
+}  // namespace korvella::window

@@ -1,0 +1,35 @@
+#pragma once
+// The questions the main window asks its user: message boxes and file dialogs. They go through
+// this one interface so that in-process tests can answer them; the program uses Win32Dialogs.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvella::window {
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // A modal message box (MB_* flags); returns the button pressed (IDOK, IDYES, ...).
+    virtual int Message(HWND owner, const std::string& text, const std::string& caption, UINT flags) = 0;
+    // The multi-select open dialog; the chosen full names in the dialog's order, empty on cancel.
+    // filter is "description|pattern".
+    virtual std::vector<std::string> OpenFiles(HWND owner, const std::string& filter,
+                                               const std::string& folder) = 0;
+    // The save dialog (it asks itself before returning an existing name); nothing on cancel.
+    virtual std::optional<std::string> SaveFile(HWND owner, const std::string& filter,
+                                                const std::string& defaultExt, const std::string& folder) = 0;
+};
+
+// The real dialogs of the platform.
+class Win32Dialogs : public UserDialogs {
+public:
+    int Message(HWND owner, const std::string& text, const std::string& caption, UINT flags) override;
+    std::vector<std::string> OpenFiles(HWND owner, const std::string& filter, const std::string& folder) override;
+    std::optional<std::string> SaveFile(HWND owner, const std::string& filter, const std::string& defaultExt,
+                                        const std::string& folder) override;
+};
+
+}  // namespace korvella::window

@@ -1,0 +1,80 @@
+#include "window/batch_options.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvella;
+using namespace korvella::window;
+
+namespace {
+
+settings::config Defaults() {
+    settings::config c = settings::DefaultSettings({"E:\\Apps\\Conv\\", "D:\\Music"});
+    c.output = "D:\\Music";
+    return c;
+}
+
+}  // namespace
+
+TEST(BatchOptions, DefaultMp3AndWavOptionTexts) {
+    settings::config c = Defaults();
+    EXPECT_EQ(EncoderArguments(c, "D:\\Music\\clip.mp3"),
+              "-acodec libmp3lame -ab 128k -ac 2 -ar 44100 \"D:\\Music\\clip.mp3\"");
+    c.codec = 1;
+    EXPECT_EQ(EncoderArguments(c, "D:\\Music\\clip.wav"), "-vn -ac 2 -ar 44100 \"D:\\Music\\clip.wav\"");
+}
+
+TEST(BatchOptions, EachIndexSelectsItsTableEntry) {
+    const struct { int codec, srate, mode, bitrate; const char* expected; } cases[] = {
+        {0, 6, 0, 13, "-acodec libmp3lame -ab 32k -ac 1 -ar 8000 \"t\""},
+        {0, 0, 1, 0, "-acodec libmp3lame -ab 320k -ac 2 -ar 48000 \"t\""},
+        {0, 3, 1, 7, "-acodec libmp3lame -ab 96k -ac 2 -ar 22050 \"t\""},
+        {1, 6, 0, 13, "-vn -ac 1 -ar 8000 \"t\""},
+        {1, 0, 1, 0, "-vn -ac 2 -ar 48000 \"t\""},
+        // Out-of-range indices (hand-edited registry) fall back to each field's default.
+        {0, 7, 2, 14, "-acodec libmp3lame -ab 128k -ac 2 -ar 44100 \"t\""},
+        {1, -1, -1, 0, "-vn -ac 2 -ar 44100 \"t\""},
+    };
+    for (const auto& k : cases) {
+        settings::config c = Defaults();
+        c.codec = k.codec;
+        c.mp3srate = c.wavsrate = k.srate;
+        c.mp3mode = c.wavmode = k.mode;
+        c.mp3bitrate = k.bitrate;
+        EXPECT_EQ(EncoderArguments(c, "t"), k.expected) << k.codec << " " << k.srate << " " << k.mode;
+    }
+}
+
+TEST(BatchOptions, WavNamesNeitherCodecNorBitRate) {
+    settings::config c = Defaults();
+    c.codec = 1;
+    const std::string args = EncoderArguments(c, "x.wav");
+    EXPECT_EQ(args.find("-acodec"), std::string::npos);
+    EXPECT_EQ(args.find("-ab"), std::string::npos);
+    EXPECT_NE(args.find("-vn"), std::string::npos);
+}
+
+TEST(BatchOptions, TargetInOutputFolderOrBesideSource) {
+    const struct { bool same; int codec; const char* source; const char* target; const char* folder; } cases[] = {
+        {false, 0, "D:\\Video\\clip.flv", "D:\\Music\\clip.mp3", "D:\\Music"},
+        {false, 1, "D:\\Video\\clip.flv", "D:\\Music\\clip.wav", "D:\\Music"},
+        {true, 0, "D:\\Video\\clip.flv", "D:\\Video\\clip.mp3", "D:\\Video\\"},
+        {true, 1, "D:\\Video\\movie.part1.flv", "D:\\Video\\movie.part1.wav", "D:\\Video\\"},
+        {true, 0, "D:\\Video\\noext", "D:\\Video\\noext.mp3", "D:\\Video\\"},
+        {false, 0, "D:\\v.d\\noext", "D:\\Music\\noext.mp3", "D:\\Music"},
+        // Same folder, a source that already has the output extension: the target is the source.
+        {true, 0, "D:\\Video\\song.mp3", "D:\\Video\\song.mp3", "D:\\Video\\"},
+    };
+    for (const auto& k : cases) {
+        settings::config c = Defaults();
+        c.samefolder = k.same;
+        c.codec = k.codec;
+        EXPECT_EQ(TargetFile(c, k.source), k.target) << k.source;
+        EXPECT_EQ(DialogFolder(c, k.source), k.folder) << k.source;
+    }
+}
+
+TEST(BatchOptions, SamePathIgnoresCaseAndSlashKind) {
+    EXPECT_TRUE(SamePath("D:\\Video\\Song.MP3", "d:/video/song.mp3"));
+    EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Video\\song.mp"));
+    EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Music\\song.mp3"));
+}

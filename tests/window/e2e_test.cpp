@@ -1,0 +1,342 @@
+// End-to-end: the real korvella.exe started as its own process and driven from outside, as a
+// user would: commands through the window, files through the real open dialog, answers in the
+// real message boxes, rows read from the list across the process boundary. The files written
+// here are checked afterwards with ffprobe (probe_outputs.sh).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "win/gui_handoff.h"
+#include "window/command_ids.h"
+
+using korvella::test::DistFile;
+using korvella::test::TestData;
+
+namespace {
+
+constexpr char kSettingsKey[] = "Software\\Quorvane\\korvella\\Settings";
+constexpr int kFilenameBox = 0x47c;  // cmb13: the file name field of the common file dialogs
+constexpr int kMessageText = 0xffff;
+constexpr int kMessageIcon = 0x440;  // stc1: the icon of a message box
+
+bool Wait(const std::function<bool()>& pred, DWORD guardMs = 120000) {
+    return korvella::win::PumpUntil(pred, guardMs);
+}
+
+struct Box {
+    HWND hwnd = nullptr;
+    std::string caption, text;
+    HICON icon = nullptr;
+};
+
+// One running korvella.exe.
+class Program {
+public:
+    Program() {
+        const std::string exe = DistFile("korvella.exe");
+        std::string command = "\"" + exe + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        EXPECT_TRUE(CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &si, &pi_));
+        Wait([&] { return (main_ = FindWindowOf("Tmainform")) != nullptr; });
+    }
+    ~Program() {
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(pi_.hProcess, 1);
+            WaitForSingleObject(pi_.hProcess, 10000);
+        }
+        CloseHandle(pi_.hThread);
+        CloseHandle(pi_.hProcess);
+    }
+
+    HWND Main() const { return main_; }
+    HWND List() const { return GetDlgItem(main_, IDC_FILES); }
+    void Command(int id) const { PostMessageA(main_, WM_COMMAND, id, 0); }
+    bool Exited(DWORD guardMs = 30000) const { return WaitForSingleObject(pi_.hProcess, guardMs) == WAIT_OBJECT_0; }
+
+    // A visible top-level window of this process with the class name, or null.
+    HWND FindWindowOf(const char* className) const {
+        Search s{pi_.dwProcessId, className, nullptr};
+        EnumWindows(Visit, reinterpret_cast<LPARAM>(&s));
+        return s.found;
+    }
+
+    // Waits for a dialog or message box of this process.
+    Box WaitBox() const {
+        Box box;
+        Wait([&] { return (box.hwnd = FindWindowOf("#32770")) != nullptr; }, 30000);
+        if (!box.hwnd) return box;
+        char text[1024] = "";
+        GetWindowTextA(box.hwnd, text, sizeof text);
+        box.caption = text;
+        text[0] = 0;
+        GetDlgItemTextA(box.hwnd, kMessageText, text, sizeof text);
+        box.text = text;
+        box.icon = reinterpret_cast<HICON>(SendDlgItemMessageA(box.hwnd, kMessageIcon, STM_GETICON, 0, 0));
+        return box;
+    }
+    void Answer(const Box& box, int button) const {
+        PostMessageA(box.hwnd, WM_COMMAND, button, 0);
+        Wait([&] { return !IsWindow(box.hwnd); }, 10000);
+    }
+
+    // Adds one file through the open dialog, typing its full name.
+    void AddThroughDialog(const std::string& path) const {
+        const int before = Rows();
+        Command(IDM_ADDFILES);
+        const Box dialog = WaitBox();
+        ASSERT_TRUE(dialog.hwnd);
+        SetDlgItemTextA(dialog.hwnd, kFilenameBox, path.c_str());
+        PostMessageA(dialog.hwnd, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(Wait([&] { return Rows() == before + 1; }, 30000)) << path;
+    }
+
+    int Rows() const { return static_cast<int>(SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0)); }
+
+    // The text of one cell, read through memory lent in the program's process.
+    std::string Cell(int row, int column) const {
+        constexpr size_t kText = 1024;
+        char* remote = static_cast<char*>(
+            VirtualAllocEx(pi_.hProcess, nullptr, sizeof(LVITEMA) + kText, MEM_COMMIT, PAGE_READWRITE));
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = remote + sizeof(LVITEMA);
+        item.cchTextMax = kText;
+        WriteProcessMemory(pi_.hProcess, remote, &item, sizeof item, nullptr);
+        SendMessageA(List(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote));
+        char text[kText] = "";
+        ReadProcessMemory(pi_.hProcess, remote + sizeof(LVITEMA), text, kText - 1, nullptr);
+        VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
+        return text;
+    }
+    std::vector<std::string> Statuses() const {
+        std::vector<std::string> s;
+        for (int i = 0; i < Rows(); ++i) s.push_back(Cell(i, 4));
+        return s;
+    }
+
+private:
+    struct Search { DWORD pid; const char* cls; HWND found; };
+    static BOOL CALLBACK Visit(HWND w, LPARAM lp) {
+        auto* s = reinterpret_cast<Search*>(lp);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (pid == s->pid && IsWindowVisible(w) && lstrcmpA(cls, s->cls) == 0) {
+            s->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    PROCESS_INFORMATION pi_{};
+    HWND main_ = nullptr;
+};
+
+// The settings key, as the tests set it up before a start.
+class Settings {
+public:
+    static void Remove() { RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey); }
+    static void Set(const char* name, const std::string& text) {
+        HKEY key = Open();
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+        RegCloseKey(key);
+    }
+    static void Set(const char* name, DWORD value) {
+        HKEY key = Open();
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegCloseKey(key);
+    }
+    static DWORD Number(const char* name) {
+        DWORD value = 0xdeadbeef, size = sizeof value;
+        RegGetValueA(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+        return value;
+    }
+    static DWORD ValueCount() {
+        HKEY key = nullptr;
+        DWORD count = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+        RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                         nullptr, nullptr);
+        RegCloseKey(key);
+        return count;
+    }
+
+private:
+    static HKEY Open() {
+        HKEY key = nullptr;
+        RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+        return key;
+    }
+};
+
+// An empty folder under the test data.
+std::string Folder(const std::string& name) {
+    const std::string dir = TestData(name);
+    CreateDirectoryA(TestData("e2e").c_str(), nullptr);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + "\\" + found.cFileName).c_str());
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    return dir;
+}
+
+std::string Checksum(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
+    return std::to_string(h) + ":" + std::to_string(data.size());
+}
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+// Each format and settings set converts two files into its own folder; probe_outputs.sh then
+// checks codec, rate, channels, bit rate and duration against the sources.
+TEST(EndToEnd, BatchesConvertEveryRowWithTheStoredEncoderSettings) {
+    const struct { const char* folder; DWORD codec, srate, mode, bitrate; } runs[] = {
+        {"e2e\\mp3-default", 0, 1, 1, 5},
+        {"e2e\\wav-default", 1, 1, 1, 5},
+        {"e2e\\mp3-mono-8000-32k", 0, 6, 0, 13},
+        {"e2e\\wav-mono-8000", 1, 6, 0, 13},
+    };
+    const std::string a = TestData("clip20.flv"), b = TestData("clip300.flv");
+    const std::string sums = Checksum(a) + Checksum(b);
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.folder);
+        Settings::Remove();
+        Settings::Set("output", Folder(run.folder));
+        Settings::Set("codec", run.codec);
+        Settings::Set("mp3srate", run.srate);
+        Settings::Set("wavsrate", run.srate);
+        Settings::Set("mp3mode", run.mode);
+        Settings::Set("wavmode", run.mode);
+        Settings::Set("mp3bitrate", run.bitrate);
+        Program program;
+        ASSERT_TRUE(program.Main());
+        program.AddThroughDialog(a);
+        program.AddThroughDialog(b);
+        EXPECT_EQ(program.Cell(0, 0), "clip20");
+        EXPECT_EQ(program.Cell(0, 3), "0:20");
+        EXPECT_EQ(program.Cell(1, 3), "5:00");
+        program.Command(IDM_CONVERT);
+        ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Done!", "Done!"}; }, 180000))
+            << program.Cell(0, 4) << " " << program.Cell(1, 4);
+        PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(program.Exited());
+    }
+    EXPECT_EQ(Checksum(a) + Checksum(b), sums);  // sources untouched
+}
+
+TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
+    const std::string out = TestData("e2e\\refusals");
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("askoverwrite", 0);
+    RemoveDirectoryA(out.c_str());
+    Program program;
+    ASSERT_TRUE(program.Main());
+
+    program.Command(IDM_CONVERT);
+    Box box = program.WaitBox();
+    EXPECT_EQ(box.text, "Output folder does not exists! Please select another folder.");
+    EXPECT_EQ(box.caption, "Error!");
+    // Icon handles mean nothing in another process; within the program the system's icons
+    // are shared, so the error box's icon is one handle and the warning boxes' another.
+    const HICON errorIcon = box.icon;
+    EXPECT_TRUE(errorIcon);
+    program.Answer(box, IDOK);
+
+    Folder("e2e\\refusals");
+    program.Command(IDM_CONVERT);
+    box = program.WaitBox();
+    EXPECT_EQ(box.text, "Conversion list is empty. Please add files before start conversion.");
+    EXPECT_EQ(box.caption, "Warning!");
+    const HICON warningIcon = box.icon;
+    EXPECT_TRUE(warningIcon);
+    EXPECT_NE(warningIcon, errorIcon);
+    program.Answer(box, IDOK);
+    EXPECT_EQ(program.Rows(), 0);
+
+    // A long file, converting: a second Convert and closing are refused.
+    program.AddThroughDialog(TestData("clip300.flv"));
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Processing..."; }));
+    program.Command(IDM_CONVERT);
+    box = program.WaitBox();
+    EXPECT_EQ(box.text, "Conversion already started");
+    EXPECT_EQ(box.caption, "Operation in progress");
+    EXPECT_EQ(box.icon, warningIcon);
+    program.Answer(box, IDOK);
+
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    box = program.WaitBox();
+    EXPECT_EQ(box.text, "Operation in progress. Please wait...");
+    EXPECT_EQ(box.caption, "Operation in progress");
+    EXPECT_EQ(box.icon, warningIcon);
+    program.Answer(box, IDOK);
+    EXPECT_FALSE(program.Exited(500));
+    EXPECT_TRUE(IsWindowVisible(program.Main()));
+
+    // Stop: the row says so, its partial output is gone, and now the window closes.
+    program.Command(IDM_STOP);
+    ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Stopped"; }));
+    EXPECT_EQ(GetFileAttributesA((out + "\\clip300.mp3").c_str()), INVALID_FILE_ATTRIBUTES);
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Exited());
+}
+
+TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
+    Settings::Remove();
+    int savedWidth = 0, savedHeight = 0;
+    {
+        Program program;
+        ASSERT_TRUE(program.Main());
+        RECT client;
+        GetClientRect(program.Main(), &client);
+        EXPECT_EQ(client.right, 597);
+        EXPECT_EQ(client.bottom, 427);
+        const int widths[] = {
+            static_cast<int>(SendMessageA(program.List(), LVM_GETCOLUMNWIDTH, 2, 0)),  // Path: hidden
+        };
+        EXPECT_EQ(widths[0], 0);
+        EXPECT_EQ(Settings::ValueCount(), 0u);  // nothing saved before the window closes
+        RECT outer;
+        GetWindowRect(program.Main(), &outer);
+        savedWidth = outer.right - outer.left + 103;
+        savedHeight = outer.bottom - outer.top + 57;
+        SetWindowPos(program.Main(), nullptr, 10, 10, savedWidth, savedHeight, SWP_NOZORDER);
+        PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(program.Exited());
+    }
+    EXPECT_EQ(Settings::ValueCount(), 22u);
+    EXPECT_EQ(Settings::Number("width"), static_cast<DWORD>(savedWidth));
+    EXPECT_EQ(Settings::Number("height"), static_cast<DWORD>(savedHeight));
+    {
+        Program program;
+        ASSERT_TRUE(program.Main());
+        RECT outer;
+        GetWindowRect(program.Main(), &outer);
+        EXPECT_EQ(outer.right - outer.left, savedWidth);
+        EXPECT_EQ(outer.bottom - outer.top, savedHeight);
+        EXPECT_NE(outer.left, 10);  // the position is not restored: centred again
+        PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(program.Exited());
+    }
+}

@@ -1,0 +1,43 @@
+#include "window/list_text.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvella::window;
+
+TEST(ListText, CaptionDropsFolderAndLastExtension) {
+    const struct { const char* path; const char* caption; } cases[] = {
+        {"D:\\Video\\clip.flv", "clip"},
+        {"D:\\Video\\movie.part1.flv", "movie.part1"},
+        {"D:\\Video\\noext", "noext"},
+        {"D:\\dotted.dir\\noext", "noext"},
+        {"Z:/unix/style.flv", "style"},
+        {"C:clip.flv", "clip"},
+        {"clip.flv", "clip"},
+        {"D:\\Video\\.hidden", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileCaption(c.path), c.caption) << c.path;
+    EXPECT_EQ(FolderPart("D:\\Video\\clip.flv"), "D:\\Video\\");
+    EXPECT_EQ(FolderPart("clip.flv"), "");
+    EXPECT_EQ(FileNamePart("D:\\Video\\clip.flv"), "clip.flv");
+}
+
+TEST(ListText, DurationIsWholeMinutesAndTwoDigitSeconds) {
+    const struct { int64_t ms; const char* text; } cases[] = {
+        {0, "0:00"},      {999, "0:00"},        {59999, "0:59"},      {60000, "1:00"},
+        {20036, "0:20"},  {3723456, "62:03"},   {-5, "0:00"},
+        {2147483647, "35791:23"},  // the largest duration the probe answers
+    };
+    for (const auto& c : cases) EXPECT_EQ(DurationText(c.ms), c.text) << c.ms;
+}
+
+TEST(ListText, ErrorDisplayAddsFullStopAfterLettersOnly) {
+    const struct { const char* message; const char* shown; } cases[] = {
+        {"Unable to open help file C:\\x\\korvella.chm", "Unable to open help file C:\\x\\korvella.chm."},
+        {"Done.", "Done."},
+        {"Really?", "Really?."},     // '?' sorts after '.', so it gets one too
+        {"Stop!", "Stop!"},          // '!' sorts before '.'
+        {"Code 42", "Code 42."},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorDisplayText(c.message), c.shown) << c.message;
+}

@@ -1,0 +1,498 @@
+// The main window in-process: the list and its intake, and whole batches through the real
+// ffmpeg.exe and MediaInfo.dll. Message boxes and file dialogs are answered by a script.
+#include "window/mainform.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <deque>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/config.h"
+#include "support/test_paths.h"
+#include "win/gui_handoff.h"
+#include "window/command_ids.h"
+
+using namespace korvella;
+using namespace korvella::window;
+using korvella::test::DistFile;
+using korvella::test::TestData;
+using settings::cfg;
+
+namespace {
+
+struct ShownMessage {
+    std::string text, caption;
+    UINT flags;
+    bool owned;
+};
+
+// Answers the window's questions from a script and remembers what was asked.
+class ScriptedDialogs : public UserDialogs {
+public:
+    std::vector<ShownMessage> shown;
+    std::deque<int> answers;                         // for Yes/No questions, in order
+    std::vector<std::string> openNames;              // what the open dialog returns
+    std::deque<std::optional<std::string>> saveNames;  // what the save dialog returns, in order
+    std::vector<std::string> saveFolders;
+    std::function<void()> duringQuestion;            // runs while a question is open
+
+    int Message(HWND owner, const std::string& text, const std::string& caption, UINT flags) override {
+        shown.push_back({text, caption, flags, owner != nullptr});
+        if (duringQuestion) duringQuestion();
+        if ((flags & MB_TYPEMASK) != MB_YESNO) return IDOK;
+        if (answers.empty()) return IDNO;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<std::string> OpenFiles(HWND, const std::string& filter, const std::string&) override {
+        lastFilter = filter;
+        return openNames;
+    }
+    std::optional<std::string> SaveFile(HWND, const std::string& filter, const std::string& ext,
+                                        const std::string& folder) override {
+        lastFilter = filter + "/" + ext;
+        saveFolders.push_back(folder);
+        if (saveNames.empty()) return std::nullopt;
+        auto name = saveNames.front();
+        saveNames.pop_front();
+        return name;
+    }
+    std::string lastFilter;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class MainformTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = TestData(std::string("mainform-") + info->name());
+        // A fresh folder per test: sources and outputs apart.
+        RemoveTree(dir_);
+        CreateDirectoryA(dir_.c_str(), nullptr);
+        CreateDirectoryA((dir_ + "\\in").c_str(), nullptr);
+        CreateDirectoryA((dir_ + "\\out").c_str(), nullptr);
+        Open(DistFile(""));
+    }
+    // A new window (it loads the settings), then known settings whatever the registry holds.
+    void Open(const std::string& programFolder) {
+        form_.reset();
+        form_ = std::make_unique<Tmainform>(MainformSetup{GetModuleHandleA(nullptr), &dialogs_, programFolder, false});
+        cfg.output = dir_ + "\\out";
+        cfg.samefolder = false;
+        cfg.askoverwrite = true;
+        cfg.openfolder = false;
+        cfg.codec = 0;
+        cfg.mp3srate = 1;
+        cfg.mp3mode = 1;
+        cfg.mp3bitrate = 5;
+        cfg.wavsrate = 1;
+        cfg.wavmode = 1;
+    }
+    void TearDown() override {
+        if (form_->converting()) {
+            form_->Cancel();
+            win::PumpUntil([&] { return !form_->converting(); }, 60000);
+        }
+        form_.reset();
+    }
+
+    static void RemoveTree(const std::string& dir) {
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = found.cFileName;
+                if (name == "." || name == "..") continue;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(dir + "\\" + name);
+                else DeleteFileA((dir + "\\" + name).c_str());
+            } while (FindNextFileA(h, &found));
+            FindClose(h);
+        }
+        RemoveDirectoryA(dir.c_str());
+    }
+
+    // A copy of a generated fixture in this test's source folder.
+    std::string Source(const std::string& fixture, const std::string& name) {
+        const std::string path = dir_ + "\\in\\" + name;
+        EXPECT_TRUE(CopyFileA(TestData(fixture).c_str(), path.c_str(), FALSE)) << path;
+        return path;
+    }
+    std::string Out(const std::string& name) const { return dir_ + "\\out\\" + name; }
+
+    std::vector<std::string> Statuses() const {
+        std::vector<std::string> s;
+        for (int i = 0; i < form_->RowCount(); ++i) s.push_back(form_->RowText(i, kStatusColumn));
+        return s;
+    }
+    std::vector<std::string> Captions() const {
+        std::vector<std::string> s;
+        for (int i = 0; i < form_->RowCount(); ++i) s.push_back(form_->RowText(i, kFileColumn));
+        return s;
+    }
+    bool WaitIdle(DWORD guardMs = 120000) {
+        return win::PumpUntil([&] { return !form_->converting(); }, guardMs);
+    }
+    bool WaitFor(const std::function<bool()>& pred, DWORD guardMs = 120000) { return win::PumpUntil(pred, guardMs); }
+    void Command(int id) { SendMessageA(form_->Handle(), WM_COMMAND, id, 0); }
+
+    std::string dir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<Tmainform> form_;
+};
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The list and its intake
+
+TEST_F(MainformTest, AddfileProbesAndShowsOneRowPerPath) {
+    const std::string clip = Source("clip20.flv", "movie.part1.flv");
+    form_->addfile(clip);
+    ASSERT_EQ(form_->RowCount(), 1);
+    EXPECT_EQ(form_->RowText(0, kFileColumn), "movie.part1");
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), "Sorenson Spark/MPEG Audio");
+    EXPECT_EQ(form_->RowText(0, kPathColumn), clip);
+    EXPECT_EQ(form_->RowText(0, kDurationColumn), "0:20");
+    EXPECT_EQ(form_->RowText(0, kStatusColumn), "Ready");
+    EXPECT_EQ(form_->SelectedRow(), 0);
+
+    form_->addfile(clip);  // listed already: no row, no message
+    EXPECT_EQ(form_->RowCount(), 1);
+
+    // The identity test is exact: another spelling of the same file is another row.
+    std::string upper = clip;
+    upper.replace(upper.size() - 4, 4, ".FLV");
+    form_->addfile(upper);
+    EXPECT_EQ(form_->RowCount(), 2);
+    EXPECT_EQ(form_->SelectedRow(), 1);
+
+    // A file the probe cannot read still becomes a row.
+    const std::string text = dir_ + "\\in\\notes.flv";
+    std::ofstream(text) << "not a video";
+    form_->addfile(text);
+    ASSERT_EQ(form_->RowCount(), 3);
+    EXPECT_EQ(form_->RowText(2, kFormatColumn), "/");
+    EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:00");
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(MainformTest, AddFilesDialogAddsEveryNameAndRemembersTheFolder) {
+    dialogs_.openNames = {Source("clip20.flv", "a.flv"), Source("clip20.flv", "typed.mp4"), dir_ + "\\in"};
+    Command(IDM_ADDFILES);
+    EXPECT_EQ(dialogs_.lastFilter, "Flash Video files (*.flv)|*.flv");
+    EXPECT_EQ(Captions(), (Strings{"a", "typed", "in"}));  // no extension test on this path
+    EXPECT_EQ(cfg.recent, dir_ + "\\in\\");
+    EXPECT_EQ(form_->folderlist, (Strings{dir_ + "\\in"}));
+}
+
+TEST_F(MainformTest, DroppedFlvFilesAreAddedAndFoldersQueued) {
+    const std::string a = Source("clip20.flv", "a.flv"), b = Source("clip20.flv", "B.FLV");
+    const std::string text = dir_ + "\\in\\readme.txt";
+    std::ofstream(text) << "x";
+    // A file whose path is longer than the old 255-character limit of a dropped name.
+    const std::string folder = dir_ + "\\in\\" + std::string(100, 'f');
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string name = folder + "\\";
+    name += std::string(258 - name.size() - 4, 'n') + ".flv";
+    ASSERT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), name.c_str(), FALSE)) << name.size();
+
+    const Strings items{a, text, b, dir_ + "\\in", name};
+    std::string names;
+    for (const auto& item : items) names += item + '\0';
+    names += '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+
+    ASSERT_EQ(Captions(), (Strings{"a", "B", name.substr(folder.size() + 1, name.size() - folder.size() - 5)}));
+    EXPECT_EQ(form_->RowText(2, kPathColumn), name);  // read at its full length
+    EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:20");
+    EXPECT_EQ(form_->folderlist, (Strings{dir_ + "\\in"}));
+}
+
+TEST_F(MainformTest, DeleteClearAndMovingRows) {
+    for (const char* name : {"one.flv", "two.flv", "three.flv"}) form_->addfile(Source("clip20.flv", name));
+    ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), -1, 0, LVIS_SELECTED);
+    Command(IDM_DELETE);  // nothing selected: nothing happens
+    EXPECT_EQ(form_->RowCount(), 3);
+
+    const struct { int selected, target; Strings order; } moves[] = {
+        {0, 2, {"two", "three", "one"}},  // down: lands below the target
+        {2, 0, {"one", "two", "three"}},  // up: lands above the target
+        {1, 1, {"one", "two", "three"}},
+        {0, -1, {"one", "two", "three"}},  // not over a row: nothing
+    };
+    HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
+    for (const auto& m : moves) {
+        ListView_SetItemState(list, m.selected, LVIS_SELECTED, LVIS_SELECTED);
+        form_->filesDragDrop(m.target);
+        EXPECT_EQ(Captions(), m.order) << m.selected << "->" << m.target;
+        EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:20");
+        if (m.target >= 0) EXPECT_EQ(form_->SelectedRow(), -1);  // after a move no row is selected
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    }
+
+    ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+    Command(IDM_DELETE);
+    EXPECT_EQ(Captions(), (Strings{"one", "three"}));
+    form_->addfile(dir_ + "\\in\\two.flv");  // a deleted path can be added again
+    EXPECT_EQ(form_->RowCount(), 3);
+    Command(IDM_CLEAR);
+    EXPECT_EQ(form_->RowCount(), 0);
+    form_->addfile(dir_ + "\\in\\one.flv");
+    EXPECT_EQ(form_->RowCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The batch
+
+TEST_F(MainformTest, BatchConvertsEveryRowAndLeavesSourcesAlone) {
+    const std::string a = Source("clip20.flv", "a.flv"), b = Source("clip20.flv", "b.flv");
+    const std::string before = ReadFile(a);
+    form_->addfile(a);
+    form_->addfile(b);
+    Command(IDM_CONVERT);
+    EXPECT_TRUE(form_->busy());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+    EXPECT_EQ(form_->Progress(), 0);
+    EXPECT_GT(ReadFile(Out("a.mp3")).size(), 200000u);  // 20 s at 128 kbit/s
+    EXPECT_GT(ReadFile(Out("b.mp3")).size(), 200000u);
+    EXPECT_EQ(ReadFile(a), before);
+    EXPECT_TRUE(dialogs_.shown.empty());
+
+    // WAV, beside the sources; a second batch converts every row again.
+    cfg.codec = 1;
+    cfg.samefolder = true;
+    cfg.output = dir_ + "\\missing";  // not needed in same-folder mode
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+    EXPECT_GT(ReadFile(dir_ + "\\in\\a.wav").size(), 3000000u);  // 20 s of 44.1 kHz stereo PCM
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(MainformTest, RefusalsShowTheirMessageAndChangeNothing) {
+    Command(IDM_CONVERT);  // empty list
+    cfg.output = dir_ + "\\missing";
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    Command(IDM_CONVERT);  // no output folder
+    cfg.output = dir_ + "\\out";
+    form_->SetScanning(true);
+    Command(IDM_CONVERT);  // a folder scan runs
+    form_->SetScanning(false);
+    ASSERT_EQ(dialogs_.shown.size(), 3u);
+    const struct { const char* text; const char* caption; UINT icon; bool owned; } expected[] = {
+        {"Conversion list is empty. Please add files before start conversion.", "Warning!", MB_ICONWARNING, false},
+        {"Output folder does not exists! Please select another folder.", "Error!", MB_ICONERROR, false},
+        {"Conversion already started", "Operation in progress", MB_ICONWARNING, true},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(dialogs_.shown[i].text, expected[i].text);
+        EXPECT_EQ(dialogs_.shown[i].caption, expected[i].caption);
+        EXPECT_EQ(dialogs_.shown[i].flags & MB_ICONMASK, expected[i].icon);
+        EXPECT_EQ(dialogs_.shown[i].owned, expected[i].owned);
+    }
+    EXPECT_EQ(Statuses(), (Strings{"Ready"}));
+    EXPECT_FALSE(form_->busy());
+
+    // While a batch runs: the same refusal, and the window will not close.
+    Command(IDM_CONVERT);
+    Command(IDM_CONVERT);
+    EXPECT_FALSE(form_->FormCloseQuery());
+    ASSERT_EQ(dialogs_.shown.size(), 5u);
+    EXPECT_EQ(dialogs_.shown[3].text, "Conversion already started");
+    EXPECT_EQ(dialogs_.shown[4].text, "Operation in progress. Please wait...");
+    EXPECT_EQ(dialogs_.shown[4].caption, "Operation in progress");
+    EXPECT_EQ(dialogs_.shown[4].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(form_->FormCloseQuery());
+}
+
+TEST_F(MainformTest, OverwriteQuestionYesNewNameOrSkip) {
+    const Strings names{"yes.flv", "rename.flv", "skip.flv", "last.flv"};
+    for (const auto& n : names) form_->addfile(Source("clip20.flv", n));
+    for (const char* n : {"yes.mp3", "rename.mp3", "skip.mp3"}) std::ofstream(Out(n)) << "old";
+    dialogs_.answers = {IDYES, IDNO, IDNO};
+    dialogs_.saveNames = {Out("renamed.mp3"), std::nullopt};
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Skipped", "Done!"}));
+    EXPECT_GT(ReadFile(Out("yes.mp3")).size(), 200000u);
+    EXPECT_EQ(ReadFile(Out("rename.mp3")), "old");
+    EXPECT_GT(ReadFile(Out("renamed.mp3")).size(), 200000u);
+    EXPECT_EQ(ReadFile(Out("skip.mp3")), "old");
+    EXPECT_EQ(dialogs_.shown.size(), 3u);
+    for (const auto& m : dialogs_.shown) {
+        EXPECT_EQ(m.text, "This file already exists. Overwrite?");
+        EXPECT_EQ(m.caption, "Confirmation");
+        EXPECT_EQ(m.flags, static_cast<UINT>(MB_ICONQUESTION | MB_YESNO));
+    }
+    EXPECT_EQ(dialogs_.lastFilter, "MP3 files (*.mp3)|*.mp3/mp3");
+    EXPECT_EQ(dialogs_.saveFolders, (Strings{cfg.output, cfg.output}));
+
+    // Without askoverwrite an existing target is overwritten without a question.
+    cfg.askoverwrite = false;
+    std::ofstream(Out("skip.mp3")) << "old";
+    dialogs_.shown.clear();
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(dialogs_.shown.empty());
+    EXPECT_GT(ReadFile(Out("skip.mp3")).size(), 200000u);
+}
+
+TEST_F(MainformTest, StopMarksTheRunningRowStoppedAndRemovesItsPartialOutput) {
+    form_->addfile(Source("clip20.flv", "first.flv"));
+    form_->addfile(Source("clip300.flv", "long.flv"));
+    form_->addfile(Source("clip20.flv", "third.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitFor([&] { return form_->RowText(1, kStatusColumn) == "Processing..." && form_->Progress() >= 10; }));
+    ASSERT_TRUE(Exists(Out("long.mp3")));
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Stopped", "Ready"}));
+    EXPECT_FALSE(Exists(Out("long.mp3")));
+    EXPECT_FALSE(Exists(Out("third.mp3")));
+    EXPECT_EQ(form_->Progress(), 0);
+    EXPECT_TRUE(form_->FormCloseQuery());
+
+    // Stop does not carry over: the next batch starts again at the first row.
+    DeleteFileA(Out("first.mp3").c_str());
+    Command(IDM_CONVERT);
+    EXPECT_EQ(form_->RowText(0, kStatusColumn), "Processing...");
+    ASSERT_TRUE(WaitFor([&] { return form_->RowText(1, kStatusColumn) == "Processing..."; }));
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Stopped", "Ready"}));
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(MainformTest, FailedRowEndsTheBatchAndConvertWorksAgainAtOnce) {
+    const std::string bad = dir_ + "\\in\\broken.flv";
+    std::ofstream(bad) << "this is a text file, not a video\n";
+    const std::string before = ReadFile(bad);
+    form_->addfile(bad);
+    form_->addfile(Source("clip20.flv", "good.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Failed", "Ready"}));
+    EXPECT_EQ(form_->Progress(), 0);
+    EXPECT_EQ(ReadFile(bad), before);
+
+    Command(IDM_CONVERT);
+    EXPECT_TRUE(form_->converting());  // started again, no "already started"
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(dialogs_.shown.empty());
+
+    // Without the encoder in the program folder every start fails the same way.
+    Open(dir_ + "\\");
+    form_->addfile(Source("clip20.flv", "good.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Failed"}));
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(MainformTest, NeverConvertsAFileOntoItself) {
+    // Same-folder MP3 of an .mp3 source: the target would be the source.
+    const std::string song = dir_ + "\\in\\song.mp3";
+    ASSERT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), song.c_str(), FALSE));
+    const std::string before = ReadFile(song);
+    cfg.samefolder = true;
+    cfg.askoverwrite = false;
+    form_->addfile(song);
+    form_->addfile(Source("clip20.flv", "clip.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Failed", "Ready"}));
+    EXPECT_EQ(ReadFile(song), before);
+
+    // Nor when the user picks the source itself in the save dialog.
+    cfg.askoverwrite = true;
+    cfg.samefolder = false;
+    ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), 0, LVIS_SELECTED, LVIS_SELECTED);
+    Command(IDM_DELETE);
+    std::ofstream(Out("clip.mp3")) << "old";
+    dialogs_.answers = {IDNO};
+    dialogs_.saveNames = {dir_ + "\\in\\clip.flv"};
+    const std::string source = ReadFile(dir_ + "\\in\\clip.flv");
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Failed"}));
+    EXPECT_EQ(ReadFile(dir_ + "\\in\\clip.flv"), source);
+}
+
+TEST_F(MainformTest, BatchFollowsItsRowWhenTheListChanges) {
+    for (const char* n : {"a.flv", "b.flv"}) form_->addfile(Source("clip300.flv", n));
+    for (const char* n : {"c.flv", "d.flv"}) form_->addfile(Source("clip20.flv", n));
+    HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
+    auto processing = [&](int row) {
+        ASSERT_TRUE(WaitFor([&] { return form_->RowText(row, kStatusColumn) == "Processing..."; }));
+    };
+
+    // A row moves above the running one: the running row keeps its status.
+    Command(IDM_CONVERT);
+    processing(0);
+    ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+    form_->filesDragDrop(0);
+    EXPECT_EQ(Captions(), (Strings{"b", "a", "c", "d"}));
+    EXPECT_EQ(Statuses(), (Strings{"Ready", "Processing...", "Ready", "Ready"}));
+    // The running row is deleted: its encoder stops, its partial output goes, and the batch
+    // goes on with the row that followed it.
+    ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+    Command(IDM_DELETE);
+    processing(1);
+    EXPECT_EQ(Captions(), (Strings{"b", "c", "d"}));
+    EXPECT_FALSE(Exists(Out("a.mp3")));
+    // A row above the running one is deleted: the running row is still found.
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    Command(IDM_DELETE);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Captions(), (Strings{"c", "d"}));
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+    EXPECT_FALSE(Exists(Out("b.mp3")));
+
+    // Clear while converting: the running file stops and nothing further starts.
+    Command(IDM_CLEAR);
+    form_->addfile(dir_ + "\\in\\a.flv");
+    form_->addfile(dir_ + "\\in\\b.flv");
+    Command(IDM_CONVERT);
+    processing(0);
+    Command(IDM_CLEAR);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(form_->RowCount(), 0);
+    EXPECT_FALSE(Exists(Out("a.mp3")));
+    EXPECT_FALSE(Exists(Out("b.mp3")));
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(MainformTest, ScanAndBatchKeepTheirOwnBusyState) {
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    Command(IDM_CONVERT);
+    form_->SetScanning(true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(form_->busy());  // the scan still runs
+    EXPECT_FALSE(form_->FormCloseQuery());
+    form_->SetScanning(false);
+    EXPECT_FALSE(form_->busy());
+}
