@@ -22,3 +22,29 @@ function(korvella_test name)
     PROPERTIES TIMEOUT 300 ${props}
       ENVIRONMENT "KORVELLA_DIST=${KORVELLA_DIST};KORVELLA_TESTDATA=${KORVELLA_TESTDATA};KORVELLA_TOOLS=${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# korvella_fuzz(<name> SOURCES <files...> [LIBS <targets...>] CORPUS <dir> RUNS <n> [ARGS <flags...>])
+# Builds a libFuzzer target and registers one CTest test that runs it over the seed corpus and
+# then for RUNS inputs in all (ARGS: further libFuzzer flags). Native tree with clang and
+# KORVELLA_FUZZ only; elsewhere nothing.
+# SOURCES hold the fuzz entry point and the code under test: both are compiled here with
+# libFuzzer's coverage hooks (its guide) and at -O1 (unoptimised code under the sanitizers
+# and the hooks runs several times slower); LIBS are linked as they are.
+# The seed corpus in the source tree is only read: inputs the fuzzer finds and crash
+# reproducers go to the build tree.
+function(korvella_fuzz name)
+  if(WIN32 OR NOT KORVELLA_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS;RUNS" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer -O1)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME ${name}
+    COMMAND ${name} -runs=${F_RUNS} -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-
+            ${F_ARGS} ${found} ${F_CORPUS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()

@@ -1,5 +1,6 @@
 #include "engine/encoder_protocol.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -7,11 +8,17 @@ namespace korvella::engine {
 namespace {
 
 constexpr std::string_view kDurationWord = "Duration";
-constexpr std::string_view kDurationMarker = "Duration:";
-constexpr std::string_view kTimeMarker = "time=";
 constexpr std::string_view kBufferComplaint = "output buffer too small";
-// A field longer than this without its end is not a field; drop it rather than grow.
-constexpr size_t kMaxCarry = 256;
+
+// The two fields read from the output: the marker and the character that ends the value
+// (which never occurs in the marker itself).
+struct Field {
+    std::string_view marker;
+    char end;
+    std::string_view End() const { return {&end, 1}; }
+};
+constexpr Field kDuration{"Duration:", ','};
+constexpr Field kTime{"time=", ' '};
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -21,72 +28,83 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// Whole text is a non-negative integer; anything else is not a number.
-std::optional<long long> ToInteger(std::string_view s) {
+// Whole text (blanks around it aside) is an unsigned integer; anything else, a sign
+// included, is not a number.
+std::optional<uint64_t> ToInteger(std::string_view s) {
     s = Trim(s);
-    long long value = 0;
+    uint64_t value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return value;
 }
 
-// A decimal number with "." as separator, whatever the locale.
+// An unsigned decimal number with "." as separator, whatever the locale.
 std::optional<double> ToDecimal(std::string_view s) {
     s = Trim(s);
+    if (s.empty() || s.front() == '-') return std::nullopt;
     double value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
 
-// "41.50" (seconds) or "00:00:41.50" / "-00:00:01.02" (hours, minutes, seconds).
+// "41.50" (seconds) or "00:00:41.50" (hours, minutes, seconds). Anything else gives nothing,
+// also the negative times ffmpeg prints before its first packet ("-577014:32:22.77").
 std::optional<double> ToSeconds(std::string_view s) {
     const auto parts = SplitText(s, ':');
     if (parts.size() == 1) return ToDecimal(parts[0]);
     if (parts.size() != 3) return std::nullopt;
-    bool negative = !parts[0].empty() && parts[0][0] == '-';
-    auto hours = ToInteger(negative ? std::string_view(parts[0]).substr(1) : parts[0]);
-    auto minutes = ToInteger(parts[1]);
-    auto seconds = ToDecimal(parts[2]);
+    const auto hours = ToInteger(parts[0]);
+    const auto minutes = ToInteger(parts[1]);
+    const auto seconds = ToDecimal(parts[2]);
     if (!hours || !minutes || !seconds) return std::nullopt;
-    double total = static_cast<double>(*hours) * 3600 + static_cast<double>(*minutes) * 60 + *seconds;
-    return negative ? -total : total;
+    return static_cast<double>(*hours) * 3600 + static_cast<double>(*minutes) * 60 + *seconds;
 }
 
-// "HH:MM:SS.ff" -> tenths of a second from the whole seconds; nullopt when malformed.
+// "HH:MM:SS.ff" -> tenths of a second from the whole seconds; nothing when malformed
+// ("N/A", no fraction, not three fields). Sums in double: huge fields must not overflow.
 std::optional<double> DurationToTenths(std::string_view value) {
     const size_t dot = value.find('.');
     if (dot == std::string_view::npos) return std::nullopt;
-    const auto parts = SplitText(Trim(value.substr(0, dot)), ':');
+    const auto parts = SplitText(value.substr(0, dot), ':');
     if (parts.size() != 3) return std::nullopt;
-    auto h = ToInteger(parts[0]), m = ToInteger(parts[1]), sec = ToInteger(parts[2]);
+    const auto h = ToInteger(parts[0]), m = ToInteger(parts[1]), sec = ToInteger(parts[2]);
     if (!h || !m || !sec) return std::nullopt;
-    return static_cast<double>((*h * 3600 + *m * 60 + *sec) * 10);
+    return (static_cast<double>(*h) * 3600 + static_cast<double>(*m) * 60 +
+            static_cast<double>(*sec)) * 10;
 }
 
-// Where an unfinished field starts: the marker whose end has not arrived yet, or a
-// trailing piece that may be the start of a marker. npos when nothing is unfinished.
-size_t UnfinishedTail(std::string_view text) {
-    size_t from = std::string_view::npos;
-    auto consider = [&](std::string_view marker, std::string_view end) {
-        size_t at = text.rfind(marker);
-        if (at != std::string_view::npos &&
-            text.find(end, at + marker.size()) == std::string_view::npos)
-            from = std::min(from, at);
-    };
-    consider(kDurationMarker, ",");
-    consider(kTimeMarker, " ");
-    if (from != std::string_view::npos) return from;
-    for (std::string_view marker : {kDurationMarker, kTimeMarker}) {
-        for (size_t n = std::min(marker.size() - 1, text.size()); n > 0; --n) {
-            if (text.substr(text.size() - n) == marker.substr(0, n)) {
-                from = std::min(from, text.size() - n);
-                break;
-            }
-        }
+// The last marker of `field` in `text` that no end follows; npos when none is open. As the
+// marker holds no end character, only markers after the last end can be open.
+size_t OpenMarker(std::string_view text, const Field& field) {
+    const size_t lastEnd = text.rfind(field.end);
+    size_t open = std::string_view::npos;
+    for (size_t at = text.find(field.marker, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+         at != std::string_view::npos; at = text.find(field.marker, at + 1))
+        open = at;
+    return open;
+}
+
+// Where a trailing piece of `text` that may begin `marker` ("Dura", "ti") starts; npos if none.
+size_t MarkerStart(std::string_view text, std::string_view marker) {
+    if (text.empty() || marker.find(text.back()) == std::string_view::npos) return std::string_view::npos;
+    for (size_t n = std::min(marker.size() - 1, text.size()); n > 0; --n) {
+        if (text.ends_with(marker.substr(0, n))) return text.size() - n;
     }
-    return from;
+    return std::string_view::npos;
+}
+
+// Where the unfinished field at the end of `text` starts, to be read with the next chunk;
+// npos when nothing is pending. Only the last kMaxCarry bytes are searched: a longer pending
+// piece is no field and is not kept.
+size_t UnfinishedTail(std::string_view text) {
+    const size_t window = text.size() - std::min(text.size(), OutputParser::kMaxCarry);
+    const std::string_view recent = text.substr(window);
+    size_t from = std::string_view::npos;
+    for (const Field& field : {kDuration, kTime})
+        from = std::min({from, OpenMarker(recent, field), MarkerStart(recent, field.marker)});
+    return from == std::string_view::npos ? from : window + from;
 }
 
 }  // namespace
@@ -141,33 +159,41 @@ bool EncoderFailed(uint32_t exitCode, std::string_view lastChunk) {
 }
 
 int32_t ProgressPosition(double seconds, double durationTenths) {
-    const double percent = 100.0 * seconds / durationTenths;
-    // Times far beyond the duration would overflow; no real encoder gets there.
-    if (percent > 200'000'000.0) return INT32_MAX;
-    return static_cast<int32_t>(10 * RoundHalfEven(percent));
+    // Steps of ten percent; the largest count whose position (10 x steps) still fits an int32.
+    constexpr double kMaxSteps = INT32_MAX / 10;
+    const double steps = 100.0 * seconds / durationTenths;
+    if (!(steps > 0)) return 0;  // also 0/0
+    return static_cast<int32_t>(10 * RoundHalfEven(std::min(steps, kMaxSteps)));
 }
 
 std::optional<int32_t> OutputParser::ParseOutput(std::string_view chunk) {
-    std::string text = std::move(carry_);
+    // The field the previous chunk left unfinished goes in front of this one.
+    std::string joined;
+    std::string_view text = chunk;
+    if (!carry_.empty()) {
+        joined = std::move(carry_);
+        joined.append(chunk);
+        text = joined;
+    }
     carry_.clear();
-    text.append(chunk);
 
     const size_t tail = UnfinishedTail(text);
-    if (tail != std::string::npos && text.size() - tail <= kMaxCarry) {
-        carry_ = text.substr(tail);
-        text.resize(tail);
+    if (tail != std::string_view::npos) {
+        carry_.assign(text.substr(tail));
+        text = text.substr(0, tail);
     }
 
-    if (text.find(kDurationWord) != std::string::npos) {
-        if (auto tenths = DurationToTenths(ExtractBetween(text, kDurationMarker, ",")))
+    // As the encoder's own header lines go: a chunk with the duration carries no progress.
+    if (text.find(kDurationWord) != std::string_view::npos) {
+        if (auto tenths = DurationToTenths(ExtractBetween(text, kDuration.marker, kDuration.End())))
             durationTenths_ = *tenths;
         return std::nullopt;
     }
 
-    const std::string value = ExtractBetween(text, kTimeMarker, " ");
-    if (value.empty()) return std::nullopt;
+    const std::string value = ExtractBetween(text, kTime.marker, kTime.End());
+    if (value.empty() || durationTenths_ <= 0) return std::nullopt;
     const auto seconds = ToSeconds(value);
-    if (!seconds || *seconds <= 0 || durationTenths_ <= 0) return std::nullopt;
+    if (!seconds || *seconds <= 0) return std::nullopt;
     return ProgressPosition(*seconds, durationTenths_);
 }
 

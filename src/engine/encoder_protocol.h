@@ -1,6 +1,7 @@
 #pragma once
 // What the conversion worker passes to the encoder and how it reads what the encoder says.
 // Portable: no Windows headers, built into the program and into the native tests.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@ std::string ExtractBetween(std::string_view text, std::string_view start, std::s
 // (so "" gives one empty piece).
 std::vector<std::string> SplitText(std::string_view text, char separator);
 
-// Rounds to the nearest integer, an exact half to the even one.
+// Rounds to the nearest integer, an exact half to the even one. `value` must lie within the
+// range of int64_t.
 int64_t RoundHalfEven(double value);
 
 // "<encoder>" -y -i "<input>" <arguments>
@@ -36,6 +38,11 @@ bool EncoderFailed(uint32_t exitCode, std::string_view lastChunk);
 // malformed duration, or a time before any duration, gives no progress and is no error.
 class OutputParser {
 public:
+    // Longest unfinished field held back for the next chunk (ffmpeg's fields are at most
+    // about 25 characters); a longer one is no real field and is read as it stands, so a
+    // stream that never ends a field cannot grow memory.
+    static constexpr size_t kMaxCarry = 64;
+
     // Interprets one chunk. Returns the progress position (see ProgressPosition) when the
     // chunk carries a positive time and a duration is known.
     std::optional<int32_t> ParseOutput(std::string_view chunk);
@@ -43,13 +50,17 @@ public:
     // Total duration in tenths of a second; 0 until a duration has been read.
     double DurationTenths() const { return durationTenths_; }
 
+    // Bytes of earlier chunks held back because a field in them has not ended yet.
+    size_t CarriedBytes() const { return carry_.size(); }
+
 private:
     double durationTenths_ = 0;
     std::string carry_;  // unfinished field or marker from the end of the previous chunk
 };
 
 // Position reported for an elapsed time (seconds) against a duration (tenths of a second):
-// 10 x round-half-even(100 x seconds / durationTenths). Not limited to 100 percent.
+// 10 x round-half-even(100 x seconds / durationTenths). Not limited to 100 percent, but kept
+// within int32 as a multiple of 10; 0 when the quotient is not positive (or not a number).
 int32_t ProgressPosition(double seconds, double durationTenths);
 
 }  // namespace korvella::engine
