@@ -54,7 +54,8 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
     // Raises EStreamError "Cannot write to InputPipeStream".
     int32_t Write(const void* buffer, int32_t count) override;
-    // Forward moves only (read and discard); anything else raises EPipeSeek.
+    // Forward moves only: reads and discards until the target position or the pipe's end,
+    // and returns the position reached; a backward or from-the-end move raises EPipeSeek.
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     // Bytes waiting in the pipe right now, without blocking (0 when none or on error).
     uint32_t Available() const;
