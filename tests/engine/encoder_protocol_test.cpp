@@ -82,6 +82,8 @@ const ParseCase kParseCases[] = {
      {{kDuration20s, std::nullopt},
       {"size=       0kB time=-577014:32:22.77 bitrate=  -0.0kbits/s speed=N/A    \r", std::nullopt},
       {Progress("-1.50"), std::nullopt},
+      {Progress("-00:00:05.00"), std::nullopt},
+      {Progress("--1:00:00.00"), std::nullopt},  // no double negative
       {Progress("N/A"), std::nullopt},
       {Progress("00:41.50"), std::nullopt},
       {Progress("00:00:1x.00"), std::nullopt},
