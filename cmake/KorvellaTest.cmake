@@ -12,6 +12,12 @@ function(korvella_test name)
   endif()
   add_executable(${name} ${T_SOURCES} ${extra})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(WIN32)
+    # The folders reach the Windows-side tests through the emulator's command line: test
+    # discovery splits a list-valued ENVIRONMENT property, so only its first entry would arrive.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "env;KORVELLA_DIST=${KORVELLA_DIST};KORVELLA_TESTDATA=${KORVELLA_TESTDATA};KORVELLA_TOOLS=${CMAKE_BINARY_DIR}/bin;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
   set(props)
   if(T_SERIAL)
     set(props RUN_SERIAL TRUE)
