@@ -22,6 +22,9 @@ constexpr char kClassName[] = "Tmainform";
 constexpr char kFlvFilter[] = "Flash Video files (*.flv)|*.flv";
 constexpr SIZE kDesignClient{597, 427};
 constexpr SIZE kMinimumSize{420, 290};
+// Rows added in quick succession are painted together at this interval (see addfile).
+constexpr UINT_PTR kRepaintTimer = 1;
+constexpr DWORD kRepaintMs = 250;
 
 // How each control follows the window's size: moves right/down with the right/bottom edge,
 // or stretches with it.
@@ -236,6 +239,9 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
         }
         return FALSE;
+    case WM_TIMER:
+        if (wp == kRepaintTimer) ReleaseListPainting();
+        return TRUE;
     case WM_CLOSE:
         if (FormCloseQuery()) {
             FormClose();
@@ -449,7 +455,7 @@ void Tmainform::OnCommand(int id) {
         case IDC_OPENFOLDER: {
             char text[MAX_PATH * 4] = "";
             GetWindowTextA(Item(IDC_PATH), text, sizeof text);
-            ShellExecuteA(hwnd_, "open", text, nullptr, nullptr, SW_SHOWNORMAL);
+            dialogs_.ShowFolder(hwnd_, text);
             break;
         }
         default: break;  // IDOK and IDCANCEL (Enter, Esc) do nothing here
@@ -555,6 +561,7 @@ void Tmainform::addfile(const std::string& path) {
     }
 
     HWND list = Item(IDC_FILES);
+    HoldListPainting();
     const std::string caption = FileCaption(path);
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
@@ -568,11 +575,32 @@ void Tmainform::addfile(const std::string& path) {
     SetRowText(row, kPathColumn, path);
     SetRowText(row, kDurationColumn, DurationText(duration));
     SetRowText(row, kStatusColumn, "Ready");
-
-    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
-    ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    UpdateWindow(list);
+    // One selected row at a time: the list (LVS_SINGLESEL) drops the previous selection itself,
+    // without visiting every row. The focus rectangle stays where it is: moving it costs a
+    // synchronous redraw per row.
+    ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    if (GetTickCount() - heldSince_ >= kRepaintMs) ReleaseListPainting();
     ProcessMessages();
+}
+
+// Painting the list row by row can cost more than probing the files (Wine's list updates its
+// scroll bar synchronously on every insertion), so a run of added rows is painted together, at
+// most kRepaintMs after its first row; pending messages are still served after every row, and
+// the timer paints what is left when the intake ends.
+void Tmainform::HoldListPainting() {
+    if (listHeld_) return;
+    SendMessageA(Item(IDC_FILES), WM_SETREDRAW, FALSE, 0);
+    listHeld_ = true;
+    heldSince_ = GetTickCount();
+    SetTimer(hwnd_, kRepaintTimer, kRepaintMs, nullptr);
+}
+
+void Tmainform::ReleaseListPainting() {
+    if (!listHeld_) return;
+    KillTimer(hwnd_, kRepaintTimer);
+    listHeld_ = false;
+    SendMessageA(Item(IDC_FILES), WM_SETREDRAW, TRUE, 0);
+    UpdateWindow(Item(IDC_FILES));
 }
 
 void Tmainform::AddFiles() {
@@ -748,8 +776,8 @@ void Tmainform::DoOnConvertError() {
 
 void Tmainform::EndBatch() {
     converting_ = false;
-    if (cfg.openfolder && !finishedFolder_.empty())
-        ShellExecuteA(hwnd_, "open", finishedFolder_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // "Open the output folder when finished": the folder of the last file this batch wrote.
+    if (cfg.openfolder && !finishedFolder_.empty()) dialogs_.ShowFolder(hwnd_, finishedFolder_);
 }
 
 void Tmainform::Cancel() {

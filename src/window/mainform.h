@@ -110,6 +110,10 @@ private:
 
     HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
 
+    // Painting of the list during an intake, see addfile.
+    void HoldListPainting();
+    void ReleaseListPainting();
+
     HWND hwnd_ = nullptr;
     HINSTANCE instance_;
     UserDialogs& dialogs_;
@@ -130,6 +134,8 @@ private:
     std::unordered_set<std::string> paths_;  // "Path" of every row: the duplicate test
     uint32_t nextRowId_ = 1;
     bool dragging_ = false;
+    bool listHeld_ = false;      // the list's painting waits for the repaint timer
+    DWORD heldSince_ = 0;
 
     // Batch.
     bool converting_ = false;

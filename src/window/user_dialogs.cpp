@@ -1,6 +1,7 @@
 #include "window/user_dialogs.h"
 
 #include <commdlg.h>
+#include <shellapi.h>
 
 namespace korvella::window {
 
@@ -61,6 +62,10 @@ std::optional<std::string> Win32Dialogs::SaveFile(HWND owner, const std::string&
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
     if (!GetSaveFileNameA(&ofn)) return std::nullopt;
     return std::string(buffer.c_str());
+}
+
+void Win32Dialogs::ShowFolder(HWND owner, const std::string& folder) {
+    ShellExecuteA(owner, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace korvella::window

@@ -1,6 +1,7 @@
 #pragma once
-// The questions the main window asks its user: message boxes and file dialogs. They go through
-// this one interface so that in-process tests can answer them; the program uses Win32Dialogs.
+// The questions the main window asks its user (message boxes, file dialogs) and the folders it
+// shows in the file manager. They go through this one interface so that in-process tests can
+// answer and observe them; the program uses Win32Dialogs.
 #include <windows.h>
 
 #include <optional>
@@ -21,6 +22,8 @@ public:
     // The save dialog (it asks itself before returning an existing name); nothing on cancel.
     virtual std::optional<std::string> SaveFile(HWND owner, const std::string& filter,
                                                 const std::string& defaultExt, const std::string& folder) = 0;
+    // Opens a folder in the file manager (the shell's "open"); a failure is not reported.
+    virtual void ShowFolder(HWND owner, const std::string& folder) = 0;
 };
 
 // The real dialogs of the platform.
@@ -30,6 +33,7 @@ public:
     std::vector<std::string> OpenFiles(HWND owner, const std::string& filter, const std::string& folder) override;
     std::optional<std::string> SaveFile(HWND owner, const std::string& filter, const std::string& defaultExt,
                                         const std::string& folder) override;
+    void ShowFolder(HWND owner, const std::string& folder) override;
 };
 
 }  // namespace korvella::window

@@ -308,6 +308,9 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
     {
         Program program;
         ASSERT_TRUE(program.Main());
+        char caption[64] = "";
+        GetWindowTextA(program.Main(), caption, sizeof caption);
+        EXPECT_STREQ(caption, "Korvella 2.2.2.0");  // product name and file version
         RECT client;
         GetClientRect(program.Main(), &client);
         EXPECT_EQ(client.right, 597);

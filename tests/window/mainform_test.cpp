@@ -66,7 +66,9 @@ public:
         saveNames.pop_front();
         return name;
     }
+    void ShowFolder(HWND, const std::string& folder) override { shownFolders.push_back(folder); }
     std::string lastFilter;
+    std::vector<std::string> shownFolders;
 };
 
 std::string ReadFile(const std::string& path) {
@@ -248,7 +250,9 @@ TEST_F(MainformTest, DeleteClearAndMovingRows) {
         form_->filesDragDrop(m.target);
         EXPECT_EQ(Captions(), m.order) << m.selected << "->" << m.target;
         EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:20");
-        if (m.target >= 0) EXPECT_EQ(form_->SelectedRow(), -1);  // after a move no row is selected
+        if (m.target >= 0) {
+            EXPECT_EQ(form_->SelectedRow(), -1);  // after a move no row is selected
+        }
         ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
     }
 
@@ -495,4 +499,26 @@ TEST_F(MainformTest, ScanAndBatchKeepTheirOwnBusyState) {
     EXPECT_FALSE(form_->FormCloseQuery());
     form_->SetScanning(false);
     EXPECT_FALSE(form_->busy());
+}
+
+TEST_F(MainformTest, OutputFolderOpensAfterABatchWhenAsked) {
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    cfg.askoverwrite = false;
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(dialogs_.shownFolders.empty());  // the setting is off
+
+    cfg.openfolder = true;
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dialogs_.shownFolders, (Strings{dir_ + "\\out\\"}));
+
+    // A batch that wrote nothing opens nothing.
+    const std::string bad = dir_ + "\\in\\broken.flv";
+    std::ofstream(bad) << "not a video";
+    Command(IDM_CLEAR);
+    form_->addfile(bad);
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dialogs_.shownFolders.size(), 1u);
 }
