@@ -343,3 +343,53 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
         EXPECT_TRUE(program.Exited());
     }
 }
+
+// The overwrite question and the save dialog, answered in the real boxes: No + a new name
+// converts to that name, No + cancel skips the row, Yes overwrites.
+TEST(EndToEnd, OverwriteQuestionInTheRealBoxes) {
+    const std::string out = Folder("e2e\\overwrite");
+    const std::string target = out + "\\clip20.mp3", renamed = out + "\\renamed.mp3";
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("askoverwrite", 1);
+    std::ofstream(target) << "old";
+    Program program;
+    ASSERT_TRUE(program.Main());
+    program.AddThroughDialog(TestData("clip20.flv"));
+    auto size = [](const std::string& path) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
+    };
+    auto question = [&] {
+        const Box box = program.WaitBox();
+        EXPECT_EQ(box.text, "This file already exists. Overwrite?");
+        EXPECT_EQ(box.caption, "Confirmation");
+        return box;
+    };
+
+    program.Command(IDM_CONVERT);
+    program.Answer(question(), IDNO);
+    Box save = program.WaitBox();
+    ASSERT_TRUE(save.hwnd);
+    SetDlgItemTextA(save.hwnd, kFilenameBox, renamed.c_str());
+    PostMessageA(save.hwnd, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Done!"; }));
+    EXPECT_GT(size(renamed), 200000u);
+    EXPECT_EQ(size(target), 3u);
+
+    program.Command(IDM_CONVERT);
+    program.Answer(question(), IDNO);
+    save = program.WaitBox();
+    ASSERT_TRUE(save.hwnd);
+    program.Answer(save, IDCANCEL);
+    ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Skipped"; }));
+    EXPECT_EQ(size(target), 3u);
+
+    program.Command(IDM_CONVERT);
+    program.Answer(question(), IDYES);
+    ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Done!"; }));
+    EXPECT_GT(size(target), 200000u);
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Exited());
+}
+
