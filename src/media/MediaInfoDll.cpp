@@ -1,6 +1,7 @@
 #include "media/MediaInfoDll.h"
 
 #include "media/media_values.h"
+#include "win/text.h"
 
 #include <windows.h>
 
@@ -21,14 +22,6 @@ namespace korvella::media {
 namespace {
 constexpr int infoText = 1;      // the value as text
 constexpr int searchByName = 0;  // the parameter is looked up by name
-
-std::wstring AnsiToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
 }  // namespace
 
 TMediaInfoDll::TMediaInfoDll(const std::string& fileName) : handle_(MediaInfoA_New()) {
@@ -57,7 +50,7 @@ int32_t TMediaInfoDll::Integer(Stream kind, int number, const char* parameter) c
 }
 
 std::wstring TMediaInfoDll::Text(Stream kind, int number, const char* parameter) const {
-    return AnsiToWide(Get(kind, number, parameter));
+    return win::AnsiToWide(Get(kind, number, parameter));
 }
 
 std::wstring TMediaInfoDll::Codec(Stream kind, int number) const {

@@ -27,4 +27,14 @@ inline std::string WideToUtf8(std::wstring_view text) {
     return narrow;
 }
 
+// Text in the process's ANSI code page (UTF-8 under the program's manifest), as the
+// A functions and the media library's 8-bit interface hand it out.
+inline std::wstring AnsiToWide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
 }  // namespace korvella::win

@@ -76,6 +76,11 @@ TEST(MediaInfoDll, TitleOfTheVideoStreamWhenTheContainerHasNone) {
     EXPECT_EQ(probe.AudioCodec(0), L"");
 }
 
+TEST(MediaInfoDll, TextOutsideTheOldCodePagesArrivesAsUnicode) {
+    TMediaInfoDll probe(TestData("title_utf8.mp3"));
+    EXPECT_EQ(probe.Title(), L"M\u00e9lodie \u65e5\u672c");
+}
+
 TEST(MediaInfoDll, NameOutsideTheOldCodePages) {
     TMediaInfoDll probe(TestData("M\xC3\xA9lodie \xC3\xBCn\xC3\xAF \xE6\x97\xA5\xE6\x9C\xAC.flv"));
     EXPECT_EQ(probe.AudioCodec(0), L"MPEG Audio");
