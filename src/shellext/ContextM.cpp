@@ -3,6 +3,7 @@
 #include "shellext/launch_command.h"
 #include "shellext/menu_rules.h"
 #include "shellext/module.h"
+#include "shellext/program_start.h"
 #include "win/text.h"
 
 #include <oleauto.h>
@@ -69,68 +70,6 @@ public:
 private:
     std::wstring saved_;
 };
-
-// The folder korvella.exe keeps in its settings; empty when the key or the value is missing.
-std::wstring StoredProgramFolder() {
-    const std::wstring key = Utf8ToWide(kSettingsKey), value = Utf8ToWide(kProgramFolderValue);
-    for (;;) {
-        DWORD bytes = 0;
-        if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
-            ERROR_SUCCESS)
-            return {};
-        std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-        bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        const LONG status =
-            RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, text.data(), &bytes);
-        if (status == ERROR_MORE_DATA) continue;  // the value grew in between
-        if (status != ERROR_SUCCESS) return {};
-        text.resize(wcslen(text.c_str()));
-        return text;
-    }
-}
-
-// Asks a path-rewriting call for its result, growing the buffer as long as it asks for more.
-template <class Call>
-std::wstring PathCall(Call call) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length);
-    }
-}
-
-// The path korvella.exe is started by: the stored folder plus "\korvella.exe", made a full path
-// against the current directory (a path without a folder lands at the root of the current
-// drive), and in its short form when it holds a blank. Empty when no short form can be made.
-std::string GetProgramPath() {
-    const std::wstring file = Utf8ToWide(ProgramFileIn(WideToUtf8(StoredProgramFolder())));
-    const std::wstring full =
-        PathCall([&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(file.c_str(), size, buffer, nullptr); });
-    if (!NeedsShortForm(WideToUtf8(full))) return WideToUtf8(full);
-    return WideToUtf8(
-        PathCall([&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(full.c_str(), buffer, size); }));
-}
-
-// Starts the command line as a new process that inherits the current directory. The UTF-16
-// call keeps names outside the file manager's ANSI code page intact.
-bool Start(const std::string& commandLine, int show) {
-    std::wstring line = Utf8ToWide(commandLine);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(show);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
 
 }  // namespace
 
@@ -239,7 +178,7 @@ HRESULT TContextMenu::StartProgram(const CMINVOKECOMMANDINFO& info) {
         return Fail(E_FAIL, kSetDirectoryErrorText);
 
     const std::string program = GetProgramPath();
-    if (program.empty() || !Start(CommandLine(program, selectedPaths_), info.nShow))
+    if (program.empty() || !StartProgramLine(CommandLine(program, selectedPaths_), info.nShow))
         MessageBoxA(info.hwnd, kExecuteErrorText, kExecuteErrorCaption, MB_OK | MB_ICONERROR);
     return S_OK;
 }

@@ -249,9 +249,11 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::wstring caption) : caption_(std::mov
         while (!stop_ && !seen_) {
             BoxSearch search{&caption_, nullptr};
             EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-            if (search.found) {
-                std::wstring longest;
+            std::wstring longest;
+            // A box is read once it is shown: before that its texts may not be filled in yet.
+            if (search.found && IsWindowVisible(search.found))
                 EnumChildWindows(search.found, LongestStatic, reinterpret_cast<LPARAM>(&longest));
+            if (!longest.empty()) {
                 text_ = longest;
                 owner_ = GetWindow(search.found, GW_OWNER);
                 seen_ = true;
