@@ -191,6 +191,8 @@ TEST(PipeConvertRealEncoder, StopEndsALongConversionPromptly) {
     job.Stop();  // after the end: harmless
 }
 
+// The scripts pause 250 ms after a duration so that it arrives in a read of its own: a chunk
+// holding a duration is not examined for a time, and a busy machine may merge close writes.
 TEST(PipeConvertFakeEncoder, OutcomesAndProgressFollowTheEncoderOutput) {
     struct Case {
         const char* name;
@@ -201,32 +203,32 @@ TEST(PipeConvertFakeEncoder, OutcomesAndProgressFollowTheEncoderOutput) {
         std::vector<int32_t> positions;
     } cases[] = {
         {"exit0_whatever_said", "out Error: everything broke\\n\nexit 0\n", true, 1, 0, false, {}},
-        {"exit1_buffer_complaint", "out size=1kB\\n\nsleep 30\nout [mp3] output buffer too small\\n\nexit 1\n",
+        {"exit1_buffer_complaint", "out size=1kB\\n\nsleep 250\nout [mp3] output buffer too small\\n\nexit 1\n",
          true, 1, 0, false, {}},
         {"exit1_plain", "out Conversion failed!\\n\nexit 1\n", true, 0, 1, true, {}},
         {"exit1_no_error_handler", "out Conversion failed!\\n\nexit 1\n", false, 1, 0, true, {}},
         {"seconds_and_clock_times",
-         "out   Duration: 00:01:00.00, start: 0.000000, bitrate: 64 kb/s\\n\nsleep 30\n"
-         "out size= 1kB time=30.00 bitrate=1\\r\nsleep 30\n"
-         "out size= 2kB time=00:00:45.00 bitrate=1\\r\nsleep 30\n"
+         "out   Duration: 00:01:00.00, start: 0.000000, bitrate: 64 kb/s\\n\nsleep 250\n"
+         "out size= 1kB time=30.00 bitrate=1\\r\nsleep 250\n"
+         "out size= 2kB time=00:00:45.00 bitrate=1\\r\nsleep 250\n"
          "out size= 3kB time=00:01:10.00 bitrate=1\\r\nexit 0\n",
          true, 1, 0, false, {50, 80, 120}},
         {"duration_split_over_two_reads",
-         "out   Duration: 00:0\nsleep 50\nout 1:00.00, start: 0.000000\\n\nsleep 30\n"
+         "out   Duration: 00:0\nsleep 50\nout 1:00.00, start: 0.000000\\n\nsleep 250\n"
          "out size= 1kB time=00:00:33.00 bitrate=1\\r\nexit 0\n",
          true, 1, 0, false, {60}},
         {"time_split_over_two_reads",
-         "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 30\nout size= 1kB time=00:00:3\nsleep 50\n"
+         "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 250\nout size= 1kB time=00:00:3\nsleep 50\n"
          "out 0.00 bitrate=1\\r\nexit 0\n",
          true, 1, 0, false, {50}},
         {"duration_not_available",
-         "out   Duration: N/A, start: 0.0\\n\nsleep 30\nout size= 1kB time=00:00:30.00 bitrate=1\\r\nexit 0\n",
+         "out   Duration: N/A, start: 0.0\\n\nsleep 250\nout size= 1kB time=00:00:30.00 bitrate=1\\r\nexit 0\n",
          true, 1, 0, false, {}},
         {"time_before_any_duration", "out size= 1kB time=41.50 bitrate=1\\r\nexit 0\n", true, 1, 0, false, {}},
         {"time_without_blank_after_it",
-         "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 30\nout size= 1kB time=00:00:30.00\nexit 0\n",
+         "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 250\nout size= 1kB time=00:00:30.00\nexit 0\n",
          true, 1, 0, false, {}},
-        {"zero_time", "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 30\nout time=0.00 x\nexit 0\n",
+        {"zero_time", "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 250\nout time=0.00 x\nexit 0\n",
          true, 1, 0, false, {}},
     };
     for (const Case& c : cases) {
@@ -283,8 +285,8 @@ TEST(PipeConvertFakeEncoder, FinishedHandlerStartsTheNextJob) {
     TPipeConvert job;
     std::vector<int32_t> order;
     const std::string encoder = TestTool("fake_encoder.exe");
-    const std::string first = Script("chain1", "out   Duration: 00:00:10.00, start: 0\\n\nsleep 20\nout time=5.00 x\nexit 0\n");
-    const std::string second = Script("chain2", "out   Duration: 00:00:10.00, start: 0\\n\nsleep 20\nout time=10.00 x\nexit 0\n");
+    const std::string first = Script("chain1", "out   Duration: 00:00:10.00, start: 0\\n\nsleep 250\nout time=5.00 x\nexit 0\n");
+    const std::string second = Script("chain2", "out   Duration: 00:00:10.00, start: 0\\n\nsleep 250\nout time=10.00 x\nexit 0\n");
     int done = 0;
     job.OnConvertStatus = [&](TPipeConvert& sender, uint8_t, int32_t, int32_t, int32_t pos) {
         order.push_back(sender.ItemIndex * 1000 + pos);
