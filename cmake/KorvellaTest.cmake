@@ -25,8 +25,7 @@ function(korvella_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300 ${props}
-      ENVIRONMENT "KORVELLA_DIST=${KORVELLA_DIST};KORVELLA_TESTDATA=${KORVELLA_TESTDATA};KORVELLA_TOOLS=${CMAKE_BINARY_DIR}/bin")
+    PROPERTIES TIMEOUT 300 ${props})
 endfunction()
 
 # korvella_fuzz(<name> SOURCES <files...> [LIBS <targets...>] CORPUS <dir> RUNS <n> [ARGS <flags...>])
