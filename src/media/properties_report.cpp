@@ -1,0 +1,108 @@
+#include "media/properties_report.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace korvella::media {
+
+namespace {
+constexpr std::string_view pageStart =
+    "<html><style>body  { FONT: 76% tahoma,verdana,sans-serif;}#logo {MARGIN: 0px 0px 0px 0px; PADDING: 10px; "
+    "BORDER: #dde 4px solid; BACKGROUND: #eee; COLOR: #555; TEXT-ALIGN: center}legend {COLOR: #0099CC; "
+    "TEXT-ALIGN: center; FONT: 76% tahoma,verdana,sans-serif; FONT-WEIGHT: bold;}fieldset{MARGIN: 0px 0px 0px "
+    "0px; PADDING: 0px 0px 0px 0px; BORDER: #dde 4px solid;}</style><body><p id=logo>";
+constexpr std::string_view boxStart = "<fieldset align=\"center\">";
+constexpr std::string_view boxEnd = "</pre></fieldset>";
+constexpr char CR = '\r';
+
+// Labels of the boxes: stream labels are 20 characters, metadata labels 12, so the values
+// line up under each other in the preformatted text.
+constexpr std::string_view formatLabel = "  Format:           ";
+constexpr std::string_view bitrateLabel = "  Bitrate:          ";
+constexpr std::string_view sampleRateLabel = "  Sample Rate:      ";
+constexpr std::string_view channelsLabel = "  Channels:         ";
+constexpr std::string_view titleLabel = "  Title:    ";
+constexpr std::string_view copyrightLabel = "  Copyright:";
+constexpr std::string_view genreLabel = "  Genre:    ";
+constexpr std::string_view kbps = " kbps";
+
+std::string Number(int64_t n) { return std::to_string(n); }
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+int64_t Kilobits(double bitsPerSecond) {
+    const double kilobits = bitsPerSecond / 1000;
+    // 2^63 is exactly representable; anything at or beyond it (or NaN) does not fit.
+    if (!std::isfinite(kilobits) || std::fabs(kilobits) >= 9223372036854775808.0) return 0;
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);  // ties to even
+    const double rounded = std::nearbyint(kilobits);
+    std::fesetround(mode);
+    return static_cast<int64_t>(rounded);
+}
+
+std::string buildreport(std::string_view path, const ReportValues& v) {
+    std::string r;
+    r += pageStart;
+    r += HtmlEscape(path);
+    r += "</p>";
+
+    r += boxStart;
+    r += "<legend>Video Stream:</legend><pre>";
+    r += formatLabel; r += HtmlEscape(v.videoCodec); r += CR;
+    r += bitrateLabel; r += Number(Kilobits(v.videoBitRate)); r += kbps;
+    r += boxEnd;
+
+    r += boxStart;
+    r += "<legend>Audio Stream:</legend><pre>";
+    r += formatLabel; r += HtmlEscape(v.audioCodec); r += CR;
+    r += sampleRateLabel; r += Number(v.audioSamplingRate); r += CR;
+    r += channelsLabel; r += Number(v.audioChannels); r += CR;
+    r += bitrateLabel; r += Number(Kilobits(v.audioBitRate)); r += kbps;
+    r += boxEnd;
+
+    r += boxStart;
+    r += "<legend>Metadata</legend><pre>";
+    r += titleLabel; r += HtmlEscape(v.title); r += CR;
+    r += copyrightLabel; r += HtmlEscape(v.copyright); r += CR;
+    r += genreLabel; r += HtmlEscape(v.genre);
+    r += boxEnd;
+
+    r += "</body></html>";
+    return r;
+}
+
+std::string buildreporttext(std::string_view path, const ReportValues& v) {
+    constexpr std::string_view nl = "\r\n";
+    std::string r;
+    r += path; r += nl; r += nl;
+    r += "Video Stream:"; r += nl;
+    r += formatLabel; r += v.videoCodec; r += nl;
+    r += bitrateLabel; r += Number(Kilobits(v.videoBitRate)); r += kbps; r += nl; r += nl;
+    r += "Audio Stream:"; r += nl;
+    r += formatLabel; r += v.audioCodec; r += nl;
+    r += sampleRateLabel; r += Number(v.audioSamplingRate); r += nl;
+    r += channelsLabel; r += Number(v.audioChannels); r += nl;
+    r += bitrateLabel; r += Number(Kilobits(v.audioBitRate)); r += kbps; r += nl; r += nl;
+    r += "Metadata"; r += nl;
+    r += titleLabel; r += v.title; r += nl;
+    r += copyrightLabel; r += v.copyright; r += nl;
+    r += genreLabel; r += v.genre; r += nl;
+    return r;
+}
+
+}  // namespace korvella::media
