@@ -3,6 +3,8 @@
 // and current directory it got. Serial: the tests change that registry value.
 #include "shell_host.h"
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,7 +51,7 @@ protected:
     }
 
     void InstallRecorder(const std::wstring& target) {
-        ASSERT_TRUE(CopyFileW(BesideTest(L"launch_recorder.exe").c_str(), target.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(Wide(TestTool("launch_recorder.exe")).c_str(), target.c_str(), FALSE));
     }
     void SetStoredPath(const std::wstring& folder) {
         RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Path", REG_SZ, folder.c_str(),

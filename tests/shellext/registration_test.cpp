@@ -3,6 +3,8 @@
 // read back from the real registry. Serial: the keys are machine-wide.
 #include "shell_host.h"
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -67,7 +69,7 @@ std::wstring LongPath(const std::wstring& path) {
 }
 
 TEST(Registration, RegisterTwiceThenUnregister) {
-    const std::wstring dll = BesideTest(L"korvella.dll");
+    const std::wstring dll = Wide(TestTool("korvella.dll"));
     ASSERT_EQ(dll.find(L' '), std::wstring::npos) << "this case wants a module path without a blank";
     ASSERT_EQ(RunRegsvr32(L"\"" + dll + L"\""), 0u);
     const std::map<std::wstring, std::wstring> expected = {
@@ -105,7 +107,7 @@ TEST(Registration, AModulePathWithABlankIsRegisteredInItsShortForm) {
     {
         TempFolder folder(L"korvella shell extension");
         const std::wstring dll = folder.path() + L"\\korvella.dll";
-        ASSERT_TRUE(CopyFileW(BesideTest(L"korvella.dll").c_str(), dll.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(Wide(TestTool("korvella.dll")).c_str(), dll.c_str(), FALSE));
         ASSERT_EQ(RunRegsvr32(L"\"" + dll + L"\""), 0u);
         const std::wstring server = Value(HKEY_CLASSES_ROOT, kServerKey, nullptr);
         EXPECT_EQ(server.find(L' '), std::wstring::npos) << Utf8(server);

@@ -1,6 +1,7 @@
 #include "shell_host.h"
 
 #include "shellext/registration_entries.h"
+#include "support/test_paths.h"
 #include "win/text.h"
 
 #include <shellapi.h>
@@ -17,7 +18,7 @@ ShellExtension& ShellExtension::Get() {
 }
 
 ShellExtension::ShellExtension() {
-    module_ = LoadLibraryW(BesideTest(L"korvella.dll").c_str());
+    module_ = LoadLibraryW(Wide(TestTool("korvella.dll")).c_str());
     if (!module_) throw std::runtime_error("korvella.dll does not load");
     getClassObject_ = reinterpret_cast<decltype(getClassObject_)>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
@@ -38,12 +39,6 @@ ComPtr<IContextMenu> ShellExtension::NewHandler() const {
     if (FAILED(Factory()->CreateInstance(nullptr, IID_IContextMenu, handler.put_void())))
         throw std::runtime_error("no handler");
     return handler;
-}
-
-std::wstring BesideTest(const std::wstring& name) {
-    wchar_t self[4096];
-    std::wstring path(self, GetModuleFileNameW(nullptr, self, 4096));
-    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
 }
 
 const CLSID& HandlerClsid() {

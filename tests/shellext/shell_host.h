@@ -37,10 +37,6 @@ private:
 
 const CLSID& HandlerClsid();
 
-// A program or module built beside this test program (korvella.dll, launch_recorder.exe):
-// every target of a tree lands in its bin folder.
-std::wstring BesideTest(const std::wstring& name);
-
 // The data object the shell itself passes for items of one folder (in the given order).
 ComPtr<IDataObject> ShellDataObject(const std::wstring& folder, const std::vector<std::wstring>& names);
 
