@@ -1,0 +1,164 @@
+#include "media/properties.h"
+
+#include <stdexcept>
+
+#include "media/MediaInfoDll.h"
+#include "media/MyWebBrowser.h"
+
+namespace korvella::media {
+
+namespace {
+constexpr char className[] = "KorvellaFileInfo";
+constexpr int clientWidth = 437;
+constexpr int clientHeight = 372;
+constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+
+// Probe texts are UTF-16; the report is 8-bit text in the process's ANSI code page.
+std::string ToAnsi(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
+                        nullptr);
+    return narrow;
+}
+
+void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXA wc{};
+    if (GetClassInfoExA(instance, className, &wc)) return;
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = className;
+    wc.hIconSm = static_cast<HICON>(LoadImageA(nullptr, MAKEINTRESOURCEA(32516) /* IDI_INFORMATION */, IMAGE_ICON,
+                                               16, 16, LR_SHARED));
+    if (!RegisterClassExA(&wc)) throw std::runtime_error("Cannot register the file properties window");
+}
+}  // namespace
+
+ReportValues ProbeForReport(const std::string& path) {
+    TMediaInfoDll probe(path);
+    ReportValues v;
+    v.videoCodec = ToAnsi(probe.VideoCodec());
+    v.videoBitRate = probe.VideoBitRate();
+    v.audioCodec = ToAnsi(probe.AudioCodec(0));
+    v.audioSamplingRate = probe.AudioSamplingRate(0);
+    v.audioChannels = probe.AudioChannels(0);
+    v.audioBitRate = probe.AudioBitRate(0);
+    v.title = ToAnsi(probe.Title());
+    v.copyright = ToAnsi(probe.Copyright());
+    v.genre = ToAnsi(probe.Genre());
+    return v;
+}
+
+std::string buildreport(const std::string& path) { return buildreport(path, ProbeForReport(path)); }
+
+TFileInfo::TFileInfo(HINSTANCE instance, HWND owner) : owner_(owner) {
+    // The browser control is an OLE object: this thread needs OLE (balanced in the destructor).
+    oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
+    RegisterClassOnce(instance, &WindowProc);
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    hwnd_ = CreateWindowExA(0, className, "File Properties", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                            frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, instance, this);
+    if (!hwnd_) throw std::runtime_error("Cannot create the file properties window");
+
+    browser_ = TMyWebBrowser::New();  // all four host flags stay false
+    try {
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        browser_->Create(hwnd_, client);
+    } catch (const EBrowser&) {
+        UseTextView();  // no HTML engine here: the report is shown as text
+    }
+}
+
+TFileInfo::~TFileInfo() {
+    if (browser_) {
+        browser_->Destroy();
+        browser_->Release();
+    }
+    if (hwnd_) DestroyWindow(hwnd_);
+    if (font_) DeleteObject(font_);
+    if (oleStarted_) OleUninitialize();
+}
+
+void TFileInfo::UseTextView() {
+    if (browser_) {
+        browser_->Destroy();
+        browser_->Release();
+        browser_ = nullptr;
+    }
+    if (text_) return;
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    text_ = CreateWindowExA(0, "EDIT", "",
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                                ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                            0, 0, client.right, client.bottom, hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
+    // A fixed-pitch font keeps the values lined up under each other, as in the HTML page.
+    font_ = CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New");
+    SendMessageA(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
+void TFileInfo::setfilename(const std::string& path) {
+    const ReportValues values = ProbeForReport(path);
+    if (browser_) {
+        try {
+            writehtml(buildreport(path, values), browser_->Browser());
+            return;
+        } catch (const EBrowser&) {
+            UseTextView();  // the browser cannot show the page: show the text instead
+        }
+    }
+    SetWindowTextA(text_, buildreporttext(path, values).c_str());
+}
+
+void TFileInfo::Show() {
+    if (!IsWindowVisible(hwnd_)) {
+        RECT mine, over;
+        GetWindowRect(hwnd_, &mine);
+        if (!owner_ || !GetWindowRect(owner_, &over)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &over, 0);
+        const int width = mine.right - mine.left, height = mine.bottom - mine.top;
+        SetWindowPos(hwnd_, nullptr, over.left + (over.right - over.left - width) / 2,
+                     over.top + (over.bottom - over.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+}
+
+void TFileInfo::Layout() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    if (text_) MoveWindow(text_, 0, 0, client.right, client.bottom, TRUE);
+    if (browser_) browser_->SetBounds(client);
+}
+
+LRESULT CALLBACK TFileInfo::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<TFileInfo*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        created->hwnd_ = hwnd;
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* self = reinterpret_cast<TFileInfo*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return self ? self->HandleMessage(message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT TFileInfo::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE:
+            ShowWindow(hwnd_, SW_HIDE);  // kept for the next report
+            return 0;
+        case WM_SIZE:
+            Layout();
+            return 0;
+        default:
+            return DefWindowProcA(hwnd_, message, wParam, lParam);
+    }
+}
+
+}  // namespace korvella::media

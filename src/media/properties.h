@@ -1,0 +1,53 @@
+#pragma once
+// TFileInfo: the "File Properties" window. It shows the report of one file (see
+// properties_report.h) in the embedded browser, or, where the browser cannot show a page (no
+// HTML engine), the same report as plain text in a read-only view. Created once, hidden;
+// closing it only hides it.
+#include <windows.h>
+
+#include <string>
+
+#include "media/properties_report.h"
+
+namespace korvella::media {
+
+class TMyWebBrowser;
+
+// The probe's answers for path, read in the report's order.
+ReportValues ProbeForReport(const std::string& path);
+// The HTML report of the file at path.
+std::string buildreport(const std::string& path);
+
+class TFileInfo {
+public:
+    // owner: the main window, over which this window is centred.
+    TFileInfo(HINSTANCE instance, HWND owner);
+    ~TFileInfo();
+    TFileInfo(const TFileInfo&) = delete;
+    TFileInfo& operator=(const TFileInfo&) = delete;
+
+    // Shows the report of path (replacing the last one); does not show the window.
+    void setfilename(const std::string& path);
+    // Shows the window centred over its owner, or brings it to the front when visible.
+    void Show();
+
+    HWND Handle() const { return hwnd_; }
+    // The read-only text view, when the report is shown as plain text; null otherwise.
+    HWND TextView() const { return text_; }
+    TMyWebBrowser* WebBrowser() const { return browser_; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void UseTextView();
+    void Layout();
+
+    HWND owner_;
+    HWND hwnd_ = nullptr;
+    HWND text_ = nullptr;
+    HFONT font_ = nullptr;
+    TMyWebBrowser* browser_ = nullptr;  // holds one reference
+    bool oleStarted_ = false;
+};
+
+}  // namespace korvella::media
