@@ -6,11 +6,14 @@
 namespace korvella::media {
 
 namespace {
+// The boxes centre their content (align="center"); the preformatted lines are kept left-aligned
+// in a block of their own width, centred as a whole, so the values stay under each other.
 constexpr std::string_view pageStart =
     "<html><style>body  { FONT: 76% tahoma,verdana,sans-serif;}#logo {MARGIN: 0px 0px 0px 0px; PADDING: 10px; "
     "BORDER: #dde 4px solid; BACKGROUND: #eee; COLOR: #555; TEXT-ALIGN: center}legend {COLOR: #0099CC; "
     "TEXT-ALIGN: center; FONT: 76% tahoma,verdana,sans-serif; FONT-WEIGHT: bold;}fieldset{MARGIN: 0px 0px 0px "
-    "0px; PADDING: 0px 0px 0px 0px; BORDER: #dde 4px solid;}</style><body><p id=logo>";
+    "0px; PADDING: 0px 0px 0px 0px; BORDER: #dde 4px solid;}pre {DISPLAY: inline-block; TEXT-ALIGN: left;}"
+    "</style><body><p id=logo>";
 constexpr std::string_view boxStart = "<fieldset align=\"center\">";
 constexpr std::string_view boxEnd = "</pre></fieldset>";
 constexpr char CR = '\r';

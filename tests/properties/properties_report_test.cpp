@@ -15,7 +15,8 @@ const std::string style =
     "<html><style>body  { FONT: 76% tahoma,verdana,sans-serif;}#logo {MARGIN: 0px 0px 0px 0px; PADDING: 10px; "
     "BORDER: #dde 4px solid; BACKGROUND: #eee; COLOR: #555; TEXT-ALIGN: center}legend {COLOR: #0099CC; "
     "TEXT-ALIGN: center; FONT: 76% tahoma,verdana,sans-serif; FONT-WEIGHT: bold;}fieldset{MARGIN: 0px 0px 0px "
-    "0px; PADDING: 0px 0px 0px 0px; BORDER: #dde 4px solid;}</style><body><p id=logo>";
+    "0px; PADDING: 0px 0px 0px 0px; BORDER: #dde 4px solid;}pre {DISPLAY: inline-block; TEXT-ALIGN: left;}"
+    "</style><body><p id=logo>";
 
 // The page as it must read, from the texts each line shows (already escaped where needed).
 std::string Page(const std::string& path, const std::string& vcodec, const std::string& vrate,

@@ -211,3 +211,23 @@ TEST(FileInfo, ReportOfTagsAndOfAFileThatIsNotMedia) {
     const std::string notMedia = TestData("not_media.flv");
     EXPECT_EQ(buildreport(notMedia), buildreport(notMedia, ReportValues{}));
 }
+
+TEST(MyWebBrowser, ABrowserThatGivesNoDocumentIsAClearErrorNotAHang) {
+    // Wine's WebBrowser control exists but, without an HTML engine, never gets a document.
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    IWebBrowser2* browser = nullptr;
+    const HRESULT hr = CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
+                                        reinterpret_cast<void**>(&browser));
+    if (FAILED(hr)) {
+        OleUninitialize();
+        GTEST_SKIP() << "no WebBrowser control here";
+    }
+    try {
+        writehtml("<html></html>", browser, std::chrono::milliseconds(300));
+        ADD_FAILURE() << "a page was written: this machine has an HTML engine";
+    } catch (const EBrowser& e) {
+        EXPECT_STREQ(e.what(), "The browser control gave no page to write into within 300 ms");
+    }
+    browser->Release();
+    OleUninitialize();
+}
