@@ -174,7 +174,10 @@ TEST(PipeConvertRealEncoder, StopEndsALongConversionPromptly) {
     TPipeConvert job;
     JobLog log;
     log.Attach(job);
-    job.Convert(TestData("clip300.flv"), DistFile("ffmpeg.exe"), "-vn -ac 2 -ar 44100 \"" + output + "\"");
+    // arealtime paces the encoder at playing speed, so the job is surely still running when
+    // it is stopped, however busy the machine is.
+    job.Convert(TestData("clip300.flv"), DistFile("ffmpeg.exe"),
+                "-vn -af arealtime -ac 2 -ar 44100 \"" + output + "\"");
     ASSERT_TRUE(korvella::win::PumpUntil([&] { return !log.positions.empty(); }, 60000));
     const DWORD stopAt = GetTickCount();
     job.Stop();
