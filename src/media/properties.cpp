@@ -156,6 +156,15 @@ LRESULT TFileInfo::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             Layout();
             return 0;
+        case WM_DESTROY:
+            // Also when the owner (the main window) goes first: let go of the control now.
+            if (browser_) {
+                browser_->Destroy();
+                browser_->Release();
+                browser_ = nullptr;
+            }
+            hwnd_ = text_ = nullptr;
+            return 0;
         default:
             return DefWindowProcA(hwnd_, message, wParam, lParam);
     }

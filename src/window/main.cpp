@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "media/properties.h"
 #include "window/list_text.h"
 #include "window/mainform.h"
 #include "window/user_dialogs.h"
@@ -31,6 +32,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     Win32Dialogs dialogs;
     try {
         Tmainform mainform({instance, &dialogs, ProgramFolder()});
+        // The properties window: made after the main window, hidden until a row's properties are asked.
+        korvella::media::TFileInfo fileInfo(instance, mainform.Handle());
+        mainform.FileInfo = &fileInfo;
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
             if (mainform.PreTranslateMessage(msg)) continue;

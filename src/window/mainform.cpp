@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "media/MediaInfoDll.h"
+#include "media/properties.h"
 #include "settings/settings_store.h"
 #include "window/batch_options.h"
 #include "window/command_ids.h"
@@ -446,6 +447,7 @@ void Tmainform::OnCommand(int id) {
         case IDM_ADDFILES: AddFiles(); break;
         case IDM_DELETE: delete_(); break;
         case IDM_CLEAR: Clear(); break;
+        case IDM_FILEPROPERTIES: FileProperties1Click(); break;
         case IDM_CONVERT: Convert(); break;
         case IDM_STOP: Cancel(); break;
         case IDM_EXIT: PostMessageA(hwnd_, WM_CLOSE, 0, 0); break;
@@ -512,6 +514,13 @@ void Tmainform::SetRowText(int row, int column, const std::string& text) {
 }
 
 int Tmainform::SelectedRow() const { return ListView_GetNextItem(Item(IDC_FILES), -1, LVNI_SELECTED); }
+
+void Tmainform::FileProperties1Click() {
+    const int row = SelectedRow();
+    if (row < 0 || !FileInfo) return;
+    FileInfo->setfilename(RowText(row, kPathColumn));
+    FileInfo->Show();
+}
 
 int Tmainform::Progress() const {
     return static_cast<int>(SendMessageA(Item(IDC_PROGRESSBAR), PBM_GETPOS, 0, 0));

@@ -15,6 +15,10 @@
 #include "engine/pipeconvert.h"
 #include "window/user_dialogs.h"
 
+namespace korvella::media {
+class TFileInfo;
+}
+
 namespace korvella::window {
 
 // Application title: caption of plain message boxes and of the error display.
@@ -51,6 +55,9 @@ public:
     void delete_();  // the Delete command ("delete" is a C++ keyword)
     void Clear();
     void filesDragDrop(int targetRow);  // moves the selected row onto targetRow
+    // Shows the selected row's properties in FileInfo; nothing when no row is selected.
+    void FileProperties1Click();
+    media::TFileInfo* FileInfo = nullptr;  // the properties window; made by the program entry, not owned
 
     // The batch.
     void Convert();
