@@ -1,11 +1,12 @@
-# korvella_test(<name> SOURCES <files...> [LIBS <targets...>] [SERIAL])
-# Builds one GoogleTest executable and registers each of its tests with CTest.
+# korvella_test(<name> SOURCES <files...> [LIBS <targets...>] [SERIAL] [PROPERTIES <name value...>])
+# Builds one GoogleTest executable and registers each of its tests with CTest (PROPERTIES: further
+# test properties of each, e.g. FIXTURES_REQUIRED).
 # In the Windows tree the tests run under Wine (the toolchain's emulator) and carry the
 # program's manifest, so they see the same code page and common controls as korvella.exe.
 include(GoogleTest)
 
 function(korvella_test name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   set(extra)
   if(WIN32)
     set(extra ${CMAKE_SOURCE_DIR}/resources/test.rc)
@@ -18,9 +19,9 @@ function(korvella_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "env;KORVELLA_DIST=${KORVELLA_DIST};KORVELLA_TESTDATA=${KORVELLA_TESTDATA};KORVELLA_TOOLS=${CMAKE_BINARY_DIR}/bin;${CMAKE_CROSSCOMPILING_EMULATOR}")
   endif()
-  set(props)
+  set(props ${T_PROPERTIES})
   if(T_SERIAL)
-    set(props RUN_SERIAL TRUE)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

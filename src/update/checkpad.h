@@ -1,0 +1,65 @@
+#pragma once
+// TmGetNewVer: the update checker owned by the main window. CheckNewVersion downloads the
+// version file on a TVInfoDownload worker; the evaluation and every message run on the thread
+// that created the checker (the window's thread) while the worker waits.
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "update/download.h"
+#include "win/gui_handoff.h"
+#include "win/handle.h"
+#include "window/user_dialogs.h"
+
+namespace korvella::update {
+
+class TmGetNewVer;
+
+// Called with the values read from the version file, before the comparison.
+using TOnGetURLEvent =
+    std::function<void(TmGetNewVer& sender, const std::string& currentVersion, const std::string& downloadURL)>;
+
+// Caption of plain message boxes: the application title.
+inline constexpr char kApplicationTitle[] = "Korvella";
+
+class TmGetNewVer {
+public:
+    // owner: the window that owns the messages; dialogs shows them (not owned, must outlive this).
+    TmGetNewVer(HWND owner, window::UserDialogs& dialogs);
+    // Ends a running check (its download is cut off, no further message appears) and waits for it.
+    ~TmGetNewVer();
+    TmGetNewVer(const TmGetNewVer&) = delete;
+    TmGetNewVer& operator=(const TmGetNewVer&) = delete;
+
+    std::string URLCurrVerFile = "http://www.quorvane.com/korvella/korvella.xml";
+    std::string SiteName = "www.quorvane.com";
+    bool FailureDlg = true;
+    bool DownloadDlg = true;
+    TOnGetURLEvent OnGetURL;
+    // Limit for connecting and for each wait on the server.
+    DWORD TimeoutMs = 15000;
+
+    // Starts one check and returns at once. While a check runs, does nothing.
+    void CheckNewVersion();
+    bool Checking() const;
+
+private:
+    friend class TVInfoDownload;
+
+    // The evaluation step, on the window thread.
+    void ProcessVersionFile();
+    // Shows a message on the window thread unless the checker is going away.
+    int Message(const std::string& text, const std::string& caption, UINT flags);
+
+    HWND owner_;
+    window::UserDialogs& dialogs_;
+    win::GuiHandoff handoff_;
+    std::string buffer_;  // the downloaded file; reused by every check
+    VersionDownload download_;
+    win::UniqueHandle worker_;
+    std::atomic<bool> closing_{false};
+};
+
+}  // namespace korvella::update

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""HTTP server on 127.0.0.1 for the update check tests, started and stopped as a CTest fixture.
+
+  version_server.py start STATE   starts the server in the background; STATE gets two lines:
+                                  the server's port and a port nobody listens on
+  version_server.py stop STATE    ends it
+
+Paths (query ?version=V&url=U):
+  /pad        a version file with Content-Length; url defaults to one naming the User-Agent
+  /pad16      the same file in UTF-16 with a byte-order mark
+  /latin1     a version file in ISO-8859-1 whose address holds an e-acute
+  /nover      no Program_Version          /noweb     no Web_Info
+  /malformed  not well-formed XML         /404       a 404 page with a matching Content-Length
+  /chunked    a version file sent chunked, without Content-Length
+  /short      a Content-Length longer than the body, then the connection closes
+  /silent     accepts and never answers
+  /hits?path=P  how many requests P (path and query) has had
+"""
+import http.server, os, signal, socket, sys, threading, time, urllib.parse
+from collections import Counter
+
+hits = Counter()
+
+def pad(version, url, encoding="utf-8", program=True, web=True):
+    declared = "UTF-16" if encoding.startswith("utf-16") else encoding
+    parts = [f'<?xml version="1.0" encoding="{declared}"?>\n<XML_DIZ_INFO>\n']
+    if program:
+        parts.append("  <Program_Info>\n    <Program_Name>Korvella</Program_Name>\n")
+        if version is not None:
+            parts.append(f"    <Program_Version>{version}</Program_Version>\n")
+        parts.append("  </Program_Info>\n")
+    if web:
+        parts.append("  <Web_Info>\n    <Download_URLs>\n"
+                     f"      <Primary_Download_URL>{url}</Primary_Download_URL>\n"
+                     "    </Download_URLs>\n  </Web_Info>\n")
+    parts.append("</XML_DIZ_INFO>\n")
+    return "".join(parts).encode(encoding)
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, body, status=200, length=None):
+        self.send_response(status)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(body) if length is None else length))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+        self.close_connection = True
+
+    def do_GET(self):
+        parsed = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(parsed.query))
+        path = parsed.path
+        hits[self.path] += 1
+        version = query.get("version", "2.2.2.0")
+        agent = urllib.parse.quote(self.headers.get("User-Agent", ""))
+        url = query.get("url", f"http://127.0.0.1/agent/{agent}").replace("&", "&amp;")
+        if path == "/pad":
+            self.send_body(pad(version, url))
+        elif path == "/pad16":
+            self.send_body(b"\xff\xfe" + pad(version, url, "utf-16-le"))
+        elif path == "/latin1":
+            self.send_body(pad(version, "http://127.0.0.1/caf\u00e9", "iso-8859-1"))
+        elif path == "/nover":
+            self.send_body(pad(None, url))
+        elif path == "/noweb":
+            self.send_body(pad(version, url, web=False))
+        elif path == "/malformed":
+            self.send_body(pad(version, url)[:-10])
+        elif path == "/404":
+            self.send_body(b"<html><body>Not Found</body></html>", status=404)
+        elif path == "/chunked":
+            body = pad(version, url)
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            for i in range(0, len(body), 100):
+                piece = body[i:i + 100]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.write(b"0\r\n\r\n")
+            self.close_connection = True
+        elif path == "/short":
+            self.send_body(pad(version, url), length=len(pad(version, url)) + 500)
+        elif path == "/silent":
+            time.sleep(3600)
+        elif path == "/hits":
+            self.send_body(str(hits[query.get("path", "")]).encode())
+        else:
+            self.send_body(b"unknown", status=404)
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+def start(state):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if os.fork():
+        os._exit(0)  # the fixture step returns once the child has written the state file
+    os.setsid()
+    devnull = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(devnull, fd)
+    with open(state + ".partial", "w") as f:
+        f.write(f"{server.server_address[1]}\n{free_port()}\n{os.getpid()}\n")
+    os.replace(state + ".partial", state)
+    server.serve_forever()
+
+def main():
+    command, state = sys.argv[1], sys.argv[2]
+    if command == "start":
+        try:
+            os.remove(state)
+        except FileNotFoundError:
+            pass
+        pid = os.fork()
+        if pid == 0:
+            start(state)
+            return
+        os.waitpid(pid, 0)
+        for _ in range(200):
+            if os.path.exists(state):
+                return
+            time.sleep(0.05)
+        sys.exit("the server did not start")
+    elif command == "stop":
+        try:
+            with open(state) as f:
+                pid = int(f.read().split()[2])
+            os.kill(pid, signal.SIGTERM)
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+
+main()
