@@ -14,8 +14,9 @@ namespace korvella::update {
 // It frees itself when it ends; the checker waits for its thread before going away.
 class TVInfoDownload {
 public:
-    TVInfoDownload(TmGetNewVer& component, std::string url, std::string& buffer, bool failureDlg)
-        : component_(component), url_(std::move(url)), buffer_(buffer), failureDlg_(failureDlg) {}
+    TVInfoDownload(TmGetNewVer& component, std::string url, std::string& buffer, bool failureDlg, DWORD timeoutMs)
+        : component_(component), url_(std::move(url)), buffer_(buffer), failureDlg_(failureDlg),
+          timeoutMs_(timeoutMs) {}
 
     static DWORD WINAPI ThreadProc(void* param) {
         auto* self = static_cast<TVInfoDownload*>(param);
@@ -31,7 +32,7 @@ public:
 private:
     void Execute() {
         buffer_.clear();
-        failed_ = component_.download_.DownloadFile(url_, buffer_, component_.TimeoutMs, [this] {
+        failed_ = component_.download_.DownloadFile(url_, buffer_, timeoutMs_, [this] {
             component_.Message("Unable to download file.", kApplicationTitle, MB_OK);
         }) != 0;
         component_.handoff_.Run([this] {
@@ -49,6 +50,7 @@ private:
     std::string url_;
     std::string& buffer_;
     bool failureDlg_;
+    DWORD timeoutMs_;
     bool failed_ = false;
 };
 
@@ -69,7 +71,7 @@ void TmGetNewVer::CheckNewVersion() {
     // One check at a time: two would share the buffer.
     if (Checking() || closing_) return;
     worker_.reset();
-    auto* thread = new TVInfoDownload(*this, URLCurrVerFile, buffer_, FailureDlg);
+    auto* thread = new TVInfoDownload(*this, URLCurrVerFile, buffer_, FailureDlg, TimeoutMs);
     HANDLE handle = CreateThread(nullptr, 0, &TVInfoDownload::ThreadProc, thread, 0, nullptr);
     if (!handle) {
         delete thread;

@@ -38,7 +38,7 @@ public:
     bool FailureDlg = true;
     bool DownloadDlg = true;
     TOnGetURLEvent OnGetURL;
-    // Limit for connecting and for each wait on the server.
+    // Limit for connecting and for each wait on the server; read when a check starts.
     DWORD TimeoutMs = 15000;
 
     // Starts one check and returns at once. While a check runs, does nothing.
