@@ -3,8 +3,10 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "media/properties.h"
+#include "window/command_line.h"
 #include "window/list_text.h"
 #include "window/mainform.h"
 #include "window/user_dialogs.h"
@@ -25,13 +27,20 @@ std::string ProgramFolder() {
     return korvella::window::FolderPart(path);
 }
 
+// The command line's arguments after the program's name.
+std::vector<std::string> Arguments() {
+    std::vector<std::string> arguments = korvella::window::SplitCommandLine(GetCommandLineA());
+    if (!arguments.empty()) arguments.erase(arguments.begin());
+    return arguments;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace korvella::window;
     Win32Dialogs dialogs;
     try {
-        Tmainform mainform({instance, &dialogs, ProgramFolder()});
+        Tmainform mainform({instance, &dialogs, ProgramFolder(), true, Arguments()});
         // The properties window: made after the main window, hidden until a row's properties are asked.
         korvella::media::TFileInfo fileInfo(instance, mainform.Handle());
         mainform.FileInfo = &fileInfo;

@@ -11,6 +11,7 @@
 #include "settings/settings_store.h"
 #include "window/batch_options.h"
 #include "window/command_ids.h"
+#include "window/command_line.h"
 #include "window/list_text.h"
 
 namespace korvella::window {
@@ -128,7 +129,7 @@ void RegisterWindowClass(HINSTANCE instance) {
 
 Tmainform::Tmainform(const MainformSetup& setup)
     : instance_(setup.instance), dialogs_(*setup.dialogs), programFolder_(setup.programFolder),
-      quitOnClose_(setup.quitOnClose) {
+      quitOnClose_(setup.quitOnClose), arguments_(setup.arguments) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     RegisterWindowClass(instance_);
@@ -136,10 +137,16 @@ Tmainform::Tmainform(const MainformSetup& setup)
     CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_MAINFORM), nullptr, DialogProc,
                        reinterpret_cast<LPARAM>(this));
     if (!hwnd_) throw std::runtime_error("Cannot create the main window");
-    ShowWindow(hwnd_, SW_SHOW);
+    if (!ended_) ShowWindow(hwnd_, SW_SHOW);  // an automated run with nothing to do never shows
 }
 
 Tmainform::~Tmainform() {
+    // A running scan is stopped and waited for: its thread refers to this window.
+    closing_ = true;
+    if (scanThread_ && scanning_) {
+        scanstop = true;
+        win::WaitServingWorkers(scanThread_.get(), INFINITE);
+    }
     // The job goes first, without its events: nothing may start a row on a closing window.
     if (job_) {
         job_->OnConvertStatus = nullptr;
@@ -330,6 +337,7 @@ void Tmainform::FormCreate() {
     SetFocus(Item(IDC_FILES));
 
     for (const std::string& problem : problems) ShowError(problem);
+    ReadCommandLine();
 }
 
 void Tmainform::CreateToolBar() {
@@ -445,6 +453,7 @@ void Tmainform::OnCommand(int id) {
     try {
         switch (id) {
         case IDM_ADDFILES: AddFiles(); break;
+        case IDM_ADDFOLDER: AddFolder1Click(); break;
         case IDM_DELETE: delete_(); break;
         case IDM_CLEAR: Clear(); break;
         case IDM_FILEPROPERTIES: FileProperties1Click(); break;
@@ -620,6 +629,7 @@ void Tmainform::AddFiles() {
         addfile(name);
         if (DirectoryExists(name)) folderlist.push_back(name);
     }
+    processfolder();
 }
 
 void Tmainform::WMDropFiles(HDROP drop) {
@@ -636,6 +646,7 @@ void Tmainform::WMDropFiles(HDROP drop) {
         if (ext == ".flv") addfile(path);
         if (DirectoryExists(path)) folderlist.push_back(path);
     }
+    processfolder();
 }
 
 void Tmainform::delete_() {
@@ -793,6 +804,135 @@ void Tmainform::Cancel() {
     if (job_ && job_->Busy()) job_->Stop();
     batchstop = true;
     scanstop = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder scanning
+
+void Tmainform::AddFolder1Click() {
+    const auto folder = dialogs_.PickFolder(hwnd_, "");
+    if (!folder) return;
+    folderlist.push_back(*folder);
+    processfolder();
+}
+
+void Tmainform::processfolder() {
+    if (folderlist.empty()) {
+        if (automate) AutomatedContinuation();
+        return;
+    }
+    // Folders queued while a scan runs are taken up by that scan (recurse reads the queue's
+    // length anew after each folder): one walk over the queue at a time.
+    if (scanning_) return;
+    scanning_ = true;
+    scanstop = false;
+    scanned_ = 0;
+    // The walk starts once this command has returned to the message loop: the thread hands it
+    // to this window's thread and waits. A finished scan thread's handle is simply let go.
+    scanThread_.reset(CreateThread(nullptr, 0, CThread, this, 0, nullptr));
+    if (!scanThread_) {
+        scanning_ = false;
+        throw std::runtime_error("Cannot start the folder scan");
+    }
+}
+
+DWORD WINAPI Tmainform::CThread(void* param) {
+    auto* form = static_cast<Tmainform*>(param);
+    try {
+        form->handoff_.Run([form] { form->recurse(); });
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        form->handoff_.Run([form, &message] {
+            form->scanstop = true;  // the scan ended on an error: what is still queued is dropped
+            ReleaseCapture();
+            form->ShowError(message);
+        });
+    } catch (...) {
+    }
+    form->handoff_.Run([form] { form->onterminate(); });
+    return 0;
+}
+
+void Tmainform::recurse() {
+    for (scanned_ = 0; scanned_ < folderlist.size(); ++scanned_) {
+        const std::string folder = folderlist[scanned_];  // a copy: the queue may grow meanwhile
+        FindFiles(folder, cfg.recurse);
+    }
+}
+
+void Tmainform::FindFiles(std::string folder, bool deep) {
+    if (scanstop) return;
+    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) folder += '\\';
+    WIN32_FIND_DATAA found;
+    // A folder that is missing or cannot be read yields nothing.
+    const HANDLE search = FindFirstFileA((folder + "*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    struct Close { HANDLE h; ~Close() { FindClose(h); } } close{search};
+    unsigned entries = 0;
+    do {
+        const std::string name = found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // Depth first. Links to folders (junctions, symbolic links) are not followed: one
+            // pointing at its own parent would walk the same files again and again.
+            if (deep && name != "." && name != ".." && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                FindFiles(folder + name, deep);
+        } else if (HasFlvExtension(name)) {
+            try {
+                addfile(folder + name);
+            } catch (const std::exception&) {
+                dialogs_.Message(hwnd_, "Could not add file: " + folder + name, "Error!", MB_ICONERROR | MB_OK);
+            }
+        } else if (++entries % 256 == 0) {
+            ProcessMessages();  // Stop still works in a large tree without .flv files
+        }
+    } while (!scanstop && FindNextFileA(search, &found));
+}
+
+void Tmainform::onterminate() {
+    // Folders queued after the walk had passed the end of the queue (while an error box was
+    // open) are scanned next; the rest of the queue is done.
+    folderlist.erase(folderlist.begin(), folderlist.begin() + std::min(scanned_, folderlist.size()));
+    scanning_ = false;
+    if (closing_) return;
+    try {
+        if (!folderlist.empty() && !scanstop) {
+            processfolder();
+            return;
+        }
+        folderlist.clear();
+        if (automate) AutomatedContinuation();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line and the automated run
+
+void Tmainform::ReadCommandLine() {
+    for (const std::string& argument : arguments_) {
+        // Full paths: a relative one would name another file once a dialog changed the
+        // current folder.
+        const std::string path = argument.empty() ? argument : FullPath(argument);
+        if (HasFlvExtension(argument)) addfile(path);
+        if (DirectoryExists(argument)) folderlist.push_back(path);
+    }
+    if (!arguments_.empty() && IsAutomateSwitch(arguments_.front())) automate = true;
+    processfolder();
+}
+
+void Tmainform::AutomatedContinuation() {
+    if (RowCount() > 0) {
+        Convert();
+        return;
+    }
+    // Nothing to convert: the process ends at once with exit code 1, without the window's
+    // close handling (no settings are saved).
+    exitCode_ = 1;
+    ended_ = true;
+    folderlist.clear();
+    ShowWindow(hwnd_, SW_HIDE);
+    if (quitOnClose_) PostQuitMessage(exitCode_);
 }
 
 }  // namespace korvella::window

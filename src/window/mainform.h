@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/pipeconvert.h"
+#include "win/gui_handoff.h"
+#include "win/handle.h"
 #include "window/user_dialogs.h"
 
 namespace korvella::media {
@@ -32,6 +34,7 @@ struct MainformSetup {
     UserDialogs* dialogs = nullptr;  // not owned; must outlive the window
     std::string programFolder;       // with its trailing separator; ffmpeg.exe lies here
     bool quitOnClose = true;         // end the message loop when the window is destroyed
+    std::vector<std::string> arguments;  // the command line after the program's name
 };
 
 class Tmainform {
@@ -58,6 +61,20 @@ public:
     // Shows the selected row's properties in FileInfo; nothing when no row is selected.
     void FileProperties1Click();
     media::TFileInfo* FileInfo = nullptr;  // the properties window; made by the program entry, not owned
+
+    // Folder scanning: folders wait in `folderlist`; a scan thread hands the walk to the
+    // window's thread, which adds every .flv file found.
+    void AddFolder1Click();
+    void processfolder();
+    void recurse();
+    void FindFiles(std::string folder, bool deep);
+    void onterminate();
+    bool scanning() const { return scanning_; }
+
+    // An automated run that found nothing to convert ends the process with this exit code
+    // (the window's close handling does not run, so no settings are saved).
+    bool Ended() const { return ended_; }
+    int ExitCode() const { return exitCode_; }
 
     // The batch.
     void Convert();
@@ -98,6 +115,11 @@ private:
     void ShowListMenu(int x, int y);
     void ShowError(const std::string& message);
 
+    // The command line and the automated run.
+    void ReadCommandLine();
+    void AutomatedContinuation();
+    static DWORD WINAPI CThread(void* form);
+
     // Job events.
     void DoOnConvertStatus(int32_t position);
     void DoOnConvertFinished();
@@ -131,6 +153,8 @@ private:
     HIMAGELIST toolImages_ = nullptr;
     HFONT linkFont_ = nullptr;
     std::unique_ptr<engine::TPipeConvert> job_;
+    std::vector<std::string> arguments_;
+    win::GuiHandoff handoff_;  // the scan thread's way onto this window's thread
 
     // Layout: the controls' places in the template's client area.
     struct Anchor { int id; RECT rect; };
@@ -147,6 +171,11 @@ private:
     // Batch.
     bool converting_ = false;
     bool scanning_ = false;
+    size_t scanned_ = 0;           // entries of folderlist the running scan has walked
+    win::UniqueHandle scanThread_;
+    bool closing_ = false;         // the window is being destroyed: a scan's end starts nothing
+    bool ended_ = false;
+    int exitCode_ = 0;
     uint32_t runningRow_ = 0;     // id of the row being converted
     int resumeIndex_ = 0;         // where the batch goes on when that row was removed
     bool runningRemoved_ = false; // that row left the list while its encoder ran

@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace korvella::window {
 
@@ -15,6 +16,23 @@ std::string DialogFilter(const std::string& filter) {
     out.push_back('\0');
     out.push_back('\0');
     return out;
+}
+
+// The picker's status line shows the path of the selected folder; it opens at the folder in lpData.
+int CALLBACK PickerEvent(HWND picker, UINT msg, LPARAM lp, LPARAM data) {
+    if (msg == BFFM_INITIALIZED && data) {
+        SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, data);
+    } else if (msg == BFFM_SELCHANGED) {
+        char path[MAX_PATH] = "";
+        SHGetPathFromIDListA(reinterpret_cast<PCIDLIST_ABSOLUTE>(lp), path);
+        SendMessageA(picker, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path));
+    }
+    return 0;
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -66,6 +84,28 @@ std::optional<std::string> Win32Dialogs::SaveFile(HWND owner, const std::string&
 
 void Win32Dialogs::ShowFolder(HWND owner, const std::string& folder) {
     ShellExecuteA(owner, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::optional<std::string> Win32Dialogs::PickFolder(HWND owner, const std::string& startFolder) {
+    // The shell's picker needs COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const std::string start = IsFolder(startFolder) ? startFolder : lastFolder_;
+    char display[MAX_PATH] = "";
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.pszDisplayName = display;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
+    info.lpfn = PickerEvent;
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    std::optional<std::string> chosen;
+    if (PIDLIST_ABSOLUTE list = SHBrowseForFolderA(&info)) {
+        char path[MAX_PATH] = "";
+        if (SHGetPathFromIDListA(list, path)) chosen = path;
+        CoTaskMemFree(list);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    if (chosen) lastFolder_ = *chosen;
+    return chosen;
 }
 
 }  // namespace korvella::window

@@ -24,6 +24,14 @@ public:
                                                 const std::string& defaultExt, const std::string& folder) = 0;
     // Opens a folder in the file manager (the shell's "open"); a failure is not reported.
     virtual void ShowFolder(HWND owner, const std::string& folder) = 0;
+    // The folder picker (Add folder, Browse): it shows the path of the selected folder and starts
+    // at startFolder, or, when that is empty or missing, at the folder it showed last. The chosen
+    // folder; nothing on cancel. Dialogs that are not asked to pick folders answer as on cancel.
+    virtual std::optional<std::string> PickFolder(HWND owner, const std::string& startFolder) {
+        (void)owner;
+        (void)startFolder;
+        return std::nullopt;
+    }
 };
 
 // The real dialogs of the platform.
@@ -34,6 +42,10 @@ public:
     std::optional<std::string> SaveFile(HWND owner, const std::string& filter, const std::string& defaultExt,
                                         const std::string& folder) override;
     void ShowFolder(HWND owner, const std::string& folder) override;
+    std::optional<std::string> PickFolder(HWND owner, const std::string& startFolder) override;
+
+private:
+    std::string lastFolder_;  // where the picker was left: the next one starts there
 };
 
 }  // namespace korvella::window

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -38,14 +39,16 @@ struct Box {
 // One running korvella.exe.
 class Program {
 public:
-    Program() {
+    // Starts the program with the arguments (as they follow the program's name) in the folder;
+    // waits for its window unless told not to.
+    explicit Program(const std::string& arguments = "", const std::string& folder = "", bool waitForWindow = true) {
         const std::string exe = DistFile("korvella.exe");
-        std::string command = "\"" + exe + "\"";
+        std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA si{};
         si.cb = sizeof si;
-        EXPECT_TRUE(CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &si, &pi_));
-        Wait([&] { return (main_ = FindWindowOf("Tmainform")) != nullptr; });
+        EXPECT_TRUE(CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder.empty() ? nullptr : folder.c_str(), &si, &pi_));
+        if (waitForWindow) Wait([&] { return (main_ = FindWindowOf("Tmainform")) != nullptr; });
     }
     ~Program() {
         if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
@@ -60,6 +63,11 @@ public:
     HWND List() const { return GetDlgItem(main_, IDC_FILES); }
     void Command(int id) const { PostMessageA(main_, WM_COMMAND, id, 0); }
     bool Exited(DWORD guardMs = 30000) const { return WaitForSingleObject(pi_.hProcess, guardMs) == WAIT_OBJECT_0; }
+    DWORD ExitCode() const {
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
 
     // A visible top-level window of this process with the class name, or null.
     HWND FindWindowOf(const char* className) const {
@@ -391,5 +399,90 @@ TEST(EndToEnd, OverwriteQuestionInTheRealBoxes) {
     EXPECT_GT(size(target), 200000u);
     PostMessageA(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.Exited());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line
+
+namespace {
+
+// A folder under the test data holding copies of clip20.flv under the given names.
+std::string FolderWith(const std::string& name, const Strings& videos) {
+    const std::string dir = Folder(name);
+    for (const std::string& video : videos)
+        EXPECT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), (dir + "\\" + video).c_str(), FALSE)) << video;
+    return dir;
+}
+
+}  // namespace
+
+// The shell extension's form (quoted full paths, one folder name with blanks) and a folder:
+// the files are rows at once, the folder is scanned once the window shows; no batch starts.
+TEST(EndToEnd, CommandLineAddsFilesAndScansFolders) {
+    const std::string out = Folder("e2e\\cmdline-out");
+    Settings::Remove();
+    Settings::Set("output", out);
+    const std::string blanks = FolderWith("e2e\\my clips", {"first.FLV"});
+    const std::string scanned = FolderWith("e2e\\cmdline-scan", {"s1.flv", "s2.flv"});
+    Program program("\"" + blanks + "\\first.FLV\" \"" + scanned + "\" \"" + blanks + "\\missing.txt\"");
+    ASSERT_TRUE(program.Main());
+    ASSERT_TRUE(Wait([&] { return program.Rows() == 3; }));
+    EXPECT_EQ(program.Cell(0, 0), "first");
+    EXPECT_EQ(program.Cell(0, 3), "0:20");
+    Strings scannedRows{program.Cell(1, 0), program.Cell(2, 0)};
+    std::sort(scannedRows.begin(), scannedRows.end());
+    EXPECT_EQ(scannedRows, (Strings{"s1", "s2"}));
+    EXPECT_EQ(program.Statuses(), (Strings{"Ready", "Ready", "Ready"}));
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(program.Exited());
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// "/automate clip.flv" (a relative name, in any letter case) converts without a click; the
+// switch in second place does nothing.
+TEST(EndToEnd, AutomatedRunConvertsWithoutAClick) {
+    const std::string out = Folder("e2e\\automate-out");
+    const std::string in = FolderWith("e2e\\automate-in", {"clip.flv"});
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("askoverwrite", 0);
+    {
+        Program program("/automate clip.flv", in);
+        ASSERT_TRUE(program.Main());
+        ASSERT_TRUE(Wait([&] { return program.Rows() == 1 && program.Cell(0, 4) == "Done!"; }))
+            << program.Cell(0, 4);
+        EXPECT_NE(GetFileAttributesA((out + "\\clip.mp3").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(program.Exited(0));  // the window stays open after the batch
+        PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(program.Exited());
+        EXPECT_EQ(program.ExitCode(), 0u);
+    }
+    Folder("e2e\\automate-out");
+    {
+        Program program("clip.flv /AUTOMATE", in);
+        ASSERT_TRUE(program.Main());
+        ASSERT_EQ(program.Rows(), 1);
+        // The window is idle: it closes at once (a running batch would refuse).
+        PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(program.Exited());
+        EXPECT_EQ(GetFileAttributesA((out + "\\clip.mp3").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// Nothing to convert: the process ends by itself with exit code 1, never waiting for the
+// user, and the settings stay as they were.
+TEST(EndToEnd, AutomatedRunWithNothingToConvertEndsWithExitCodeOne) {
+    const std::string empty = Folder("e2e\\automate-empty");
+    std::ofstream(empty + "\\notes.txt") << "no video here";
+    for (const std::string& arguments : Strings{"/AUTOMATE", "/AUTOMATE \"" + empty + "\""}) {
+        SCOPED_TRACE(arguments);
+        Settings::Remove();
+        Settings::Set("codec", 1);
+        Program program(arguments, "", false);
+        ASSERT_TRUE(program.Exited());
+        EXPECT_EQ(program.ExitCode(), 1u);
+        EXPECT_EQ(Settings::ValueCount(), 1u);  // nothing saved
+        EXPECT_EQ(Settings::Number("codec"), 1u);
+    }
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <fstream>
@@ -67,6 +68,8 @@ public:
         return name;
     }
     void ShowFolder(HWND, const std::string& folder) override { shownFolders.push_back(folder); }
+    std::optional<std::string> PickFolder(HWND, const std::string&) override { return pickedFolder; }
+    std::optional<std::string> pickedFolder;         // what the folder picker returns
     std::string lastFilter;
     std::vector<std::string> shownFolders;
 };
@@ -91,9 +94,10 @@ protected:
         Open(DistFile(""));
     }
     // A new window (it loads the settings), then known settings whatever the registry holds.
-    void Open(const std::string& programFolder) {
+    void Open(const std::string& programFolder, const std::vector<std::string>& arguments = {}) {
         form_.reset();
-        form_ = std::make_unique<Tmainform>(MainformSetup{GetModuleHandleA(nullptr), &dialogs_, programFolder, false});
+        form_ = std::make_unique<Tmainform>(
+            MainformSetup{GetModuleHandleA(nullptr), &dialogs_, programFolder, false, arguments});
         cfg.output = dir_ + "\\out";
         cfg.samefolder = false;
         cfg.askoverwrite = true;
@@ -522,3 +526,178 @@ TEST_F(MainformTest, OutputFolderOpensAfterABatchWhenAsked) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(dialogs_.shownFolders.size(), 1u);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Folder scanning and the command line
+
+namespace {
+
+// A small file named like a video: the probe reads nothing, the row is made all the same.
+void Touch(const std::string& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+    std::ofstream(path) << "x";
+    SetFileAttributesA(path.c_str(), attributes);
+}
+
+// Whether the rows whose path starts with folder form one unbroken run of the list.
+bool Contiguous(const Strings& paths, const std::string& folder) {
+    int first = -1, last = -1, count = 0;
+    for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+        if (paths[i].rfind(folder, 0) != 0) continue;
+        if (first < 0) first = i;
+        last = i;
+        ++count;
+    }
+    return count == 0 || last - first + 1 == count;
+}
+
+}  // namespace
+
+class ScanTest : public MainformTest {
+protected:
+    Strings Paths() const {
+        Strings s;
+        for (int i = 0; i < form_->RowCount(); ++i) s.push_back(form_->RowText(i, kPathColumn));
+        return s;
+    }
+    bool WaitScanEnd() { return WaitFor([&] { return !form_->scanning(); }); }
+    std::string MakeDir(const std::string& relative) {
+        const std::string path = dir_ + "\\in\\" + relative;
+        CreateDirectoryA(path.c_str(), nullptr);
+        return path;
+    }
+};
+
+TEST_F(ScanTest, RecurseOffTakesTheFolderOnlyOnWalksTheTreeDepthFirst) {
+    const std::string root = MakeDir("tree");
+    Touch(root + "\\a.flv");
+    Touch(root + "\\hidden.flv", FILE_ATTRIBUTE_HIDDEN);
+    Touch(root + "\\system.FLV", FILE_ATTRIBUTE_SYSTEM);
+    Touch(root + "\\notes.txt");
+    Touch(root + "\\z.flv.txt");
+    MakeDir("tree\\clips.flv");  // a folder with a video's name
+    Touch(root + "\\clips.flv\\inner.flv");
+    MakeDir("tree\\sub");
+    Touch(root + "\\sub\\b.flv");
+    MakeDir("tree\\sub\\deeper");
+    Touch(root + "\\sub\\deeper\\c.flv");
+    Touch(root + "\\sub\\d.flv");
+
+    const struct { bool recurse; Strings expected; } cases[] = {
+        {false, {"a.flv", "hidden.flv", "system.FLV"}},
+        {true, {"a.flv", "clips.flv\\inner.flv", "hidden.flv", "sub\\b.flv", "sub\\d.flv", "sub\\deeper\\c.flv",
+                "system.FLV"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recurse ? "recurse on" : "recurse off");
+        Command(IDM_CLEAR);
+        cfg.recurse = c.recurse;
+        dialogs_.pickedFolder = root;
+        Command(IDM_ADDFOLDER);
+        EXPECT_TRUE(form_->busy());
+        ASSERT_TRUE(WaitScanEnd());
+        EXPECT_FALSE(form_->busy());
+        EXPECT_TRUE(form_->folderlist.empty());
+        Strings found = Paths();
+        // The walk follows the file system's order; each subfolder is finished before the
+        // next entry of its parent.
+        for (const char* folder : {"\\clips.flv\\", "\\sub\\", "\\sub\\deeper\\"})
+            EXPECT_TRUE(Contiguous(found, root + folder)) << folder;
+        for (std::string& path : found) path = path.substr(root.size() + 1);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.expected);
+    }
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(ScanTest, QueueIsScannedInOrderAndTakesUpFoldersAddedWhileItRuns) {
+    const std::string one = MakeDir("one"), two = MakeDir("two"), three = MakeDir("three");
+    for (const std::string& folder : {one, two, three})
+        for (const char* name : {"\\1.flv", "\\2.flv"}) Touch(folder + name);
+    const std::string empty = MakeDir("empty");
+    cfg.recurse = true;
+    // A missing folder and an empty one yield nothing and stop nothing.
+    form_->folderlist = {dir_ + "\\gone", one, empty, dir_ + "\\in\\one\\1.flv", two};
+    form_->processfolder();
+    EXPECT_TRUE(form_->busy());
+    EXPECT_EQ(form_->RowCount(), 0);  // the scan runs once this command is back in the message loop
+    // Add folder while the scan runs (served from inside the first added file's message pump
+    // once the scan has begun): the running scan takes it up.
+    Sleep(200);
+    dialogs_.pickedFolder = three;
+    PostMessageA(form_->Handle(), WM_COMMAND, IDM_ADDFOLDER, 0);
+    ASSERT_TRUE(WaitScanEnd());
+    const Strings paths = Paths();
+    ASSERT_EQ(paths.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        const std::string& folder = i < 2 ? one : i < 4 ? two : three;
+        EXPECT_EQ(paths[i].rfind(folder + "\\", 0), 0u) << paths[i];
+    }
+    EXPECT_TRUE(form_->folderlist.empty());
+    EXPECT_FALSE(form_->busy());
+
+    // A new scan later starts normally.
+    Touch(three + "\\3.flv");
+    Command(IDM_ADDFOLDER);
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_EQ(form_->RowCount(), 7);
+}
+
+TEST_F(ScanTest, StopKeepsTheRowsFoundAndALaterScanWorks) {
+    const std::string many = MakeDir("many");
+    for (int i = 0; i < 40; ++i) Touch(many + "\\" + std::to_string(i) + ".flv");
+    form_->folderlist = {many};
+    form_->processfolder();
+    Sleep(200);
+    PostMessageA(form_->Handle(), WM_COMMAND, IDM_STOP, 0);
+    ASSERT_TRUE(WaitScanEnd());
+    const int found = form_->RowCount();
+    EXPECT_GE(found, 0);
+    EXPECT_LT(found, 40);
+    EXPECT_FALSE(form_->busy());
+    EXPECT_TRUE(form_->folderlist.empty());
+
+    dialogs_.pickedFolder = many;
+    Command(IDM_ADDFOLDER);
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_EQ(form_->RowCount(), 40);
+}
+
+TEST_F(ScanTest, CommandLineAddsFilesQueuesFoldersAndRunsAutomated) {
+    const std::string folder = MakeDir("videos"), empty = MakeDir("nothing");
+    ASSERT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), (folder + "\\clip.flv").c_str(), FALSE));
+    Touch(dir_ + "\\in\\upper.FLV");
+    cfg.output = dir_ + "\\out";
+
+    // Files become rows at once; folders are scanned once the message loop runs.
+    Open(DistFile(""), {dir_ + "\\in\\upper.FLV", folder, dir_ + "\\in\\missing.txt", "/AUTOMATE"});
+    EXPECT_FALSE(form_->automate);  // the switch counts only first
+    EXPECT_EQ(form_->RowCount(), 1);
+    EXPECT_EQ(form_->folderlist, (Strings{folder}));
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_EQ(Paths(), (Strings{dir_ + "\\in\\upper.FLV", folder + "\\clip.flv"}));
+    EXPECT_FALSE(form_->converting());
+
+    // Nothing to convert: the run ends at once, with exit code 1, the window never shown.
+    for (const Strings& arguments : {Strings{"/AUTOMATE"}, Strings{"/automate", dir_ + "\\in\\missing"}}) {
+        Open(DistFile(""), arguments);
+        EXPECT_TRUE(form_->Ended());
+        EXPECT_EQ(form_->ExitCode(), 1);
+        EXPECT_FALSE(IsWindowVisible(form_->Handle()));
+    }
+    Open(DistFile(""), {"/Automate", empty});
+    EXPECT_FALSE(form_->Ended());  // after the scan
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_TRUE(form_->Ended());
+    EXPECT_EQ(form_->ExitCode(), 1);
+
+    // A folder with a video: the batch starts when the scan ends, without a click.
+    Open(DistFile(""), {"/automate", folder});
+    EXPECT_EQ(form_->ExitCode(), 0);
+    cfg.askoverwrite = false;
+    ASSERT_TRUE(WaitFor([&] { return form_->converting(); }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!"}));
+    EXPECT_TRUE(Exists(Out("clip.mp3")));
+    EXPECT_FALSE(form_->Ended());
+}
+

@@ -1,0 +1,51 @@
+#include "window/command_line.h"
+
+#include "window/list_text.h"
+
+namespace korvella::window {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// ASCII only: the rest of a UTF-8 or ANSI text stays as it is.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> arguments;
+    size_t i = 0;
+    for (;;) {
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        if (i >= line.size()) break;
+        std::string argument;
+        bool quoted = false;
+        for (; i < line.size() && (quoted || !IsBlank(line[i])); ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else
+                argument += line[i];
+        }
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+bool IsAutomateSwitch(std::string_view argument) {
+    constexpr std::string_view kSwitch = "/automate";
+    if (argument.size() != kSwitch.size()) return false;
+    for (size_t i = 0; i < argument.size(); ++i)
+        if (Lower(argument[i]) != kSwitch[i]) return false;
+    return true;
+}
+
+bool HasFlvExtension(std::string_view path) {
+    const std::string name = FileNamePart(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = Lower(c);
+    return ext == ".flv";
+}
+
+}  // namespace korvella::window

@@ -1,0 +1,21 @@
+#pragma once
+// The program's command line: splitting it into arguments and what each argument asks for.
+// Portable: no Windows headers.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvella::window {
+
+// Splits a command line into its arguments, the program's own name first. Blanks (space, tab)
+// separate arguments; blanks inside double quotes do not, and the quotes themselves are dropped.
+// A backslash has no special meaning: "D:\" is the argument D:\ (a selected drive root).
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// True when the argument is the switch that asks for an automated run ("/AUTOMATE", any case).
+bool IsAutomateSwitch(std::string_view argument);
+
+// True when the extension of the path's name, lower-cased, is ".flv".
+bool HasFlvExtension(std::string_view path);
+
+}  // namespace korvella::window

@@ -1,0 +1,46 @@
+#include "window/command_line.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvella::window;
+using Args = std::vector<std::string>;
+
+TEST(SplitCommandLine, BlanksSeparateQuotesGroupAndAreDropped) {
+    const struct { const char* line; Args expected; } cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"korvella.exe", {"korvella.exe"}},
+        {"  korvella.exe   a.flv\tb.flv  ", {"korvella.exe", "a.flv", "b.flv"}},
+        // The shell extension's form: program, then each selected item quoted.
+        {"C:\\K\\korvella.exe \"C:\\My Clips\\a b.flv\" \"C:\\x.flv\"",
+         {"C:\\K\\korvella.exe", "C:\\My Clips\\a b.flv", "C:\\x.flv"}},
+        {"\"C:\\Program Files\\K\\korvella.exe\" /AUTOMATE", {"C:\\Program Files\\K\\korvella.exe", "/AUTOMATE"}},
+        // A selected drive root: the quote after the backslash still closes the argument.
+        {"k.exe \"D:\\\" \"E:\\\"", {"k.exe", "D:\\", "E:\\"}},
+        {"k.exe \"D:\\\"", {"k.exe", "D:\\"}},
+        // Quotes anywhere inside an argument group and vanish; an unclosed quote runs to the end.
+        {"k.exe C:\\\"My Clips\"\\a.flv", {"k.exe", "C:\\My Clips\\a.flv"}},
+        {"k.exe \"unclosed a b", {"k.exe", "unclosed a b"}},
+        {"k.exe \"\" x", {"k.exe", "", "x"}},
+        {"k.exe a\"\"b", {"k.exe", "ab"}},
+        // Backslashes are plain characters.
+        {"k.exe \\\\server\\share\\ a\\\\\"b c\"", {"k.exe", "\\\\server\\share\\", "a\\\\b c"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.expected) << c.line;
+}
+
+TEST(SplitCommandLine, KeepsBytesOutsideAscii) {
+    const std::string name = "k.exe \"C:\\M\xC3\xBCsik\\\xE6\x9B\xB2.flv\"";
+    EXPECT_EQ(SplitCommandLine(name), (Args{"k.exe", "C:\\M\xC3\xBCsik\\\xE6\x9B\xB2.flv"}));
+}
+
+TEST(CommandLineArguments, SwitchAndFlvExtension) {
+    for (const char* yes : {"/AUTOMATE", "/automate", "/AutoMate"}) EXPECT_TRUE(IsAutomateSwitch(yes)) << yes;
+    for (const char* no : {"", "/AUTOMATE ", "AUTOMATE", "-automate", "/automated", "/auto"})
+        EXPECT_FALSE(IsAutomateSwitch(no)) << no;
+
+    for (const char* yes : {"a.flv", "a.FLV", "C:\\x\\b.Flv", "C:\\x.y\\.flv", "d/e.tar.flv"})
+        EXPECT_TRUE(HasFlvExtension(yes)) << yes;
+    for (const char* no : {"", "flv", "a.flv.mp3", "a.flv ", "C:\\clips.flv\\a", "a.fl", "a.flvx", "C:\\a.flv\\"})
+        EXPECT_FALSE(HasFlvExtension(no)) << no;
+}
