@@ -332,6 +332,11 @@ void Tmainform::FormCreate() {
     linkFont_ = CreateFontIndirectA(&font);
     SendMessageA(Item(IDC_LABEL3), WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
 
+    updater_ = std::make_unique<update::TmGetNewVer>(hwnd_, dialogs_);
+    updater_->URLCurrVerFile = "http://www.quorvane.com/korvella/korvella.xml";
+    updater_->SiteName = "www.quorvane.com";
+    updater_->FailureDlg = true;
+    updater_->DownloadDlg = true;
     folderlist.clear();
     job_ = std::make_unique<engine::TPipeConvert>();
     SetFocus(Item(IDC_FILES));
@@ -439,6 +444,7 @@ void Tmainform::FormClose() {
     for (int i = 0; i < 5; ++i) cfg.col[i] = ListView_GetColumnWidth(Item(IDC_FILES), i);
     for (const std::string& problem : settings::SaveSettings(cfg)) ShowError(problem);
     job_.reset();  // stops a running job and waits for its worker
+    updater_.reset();  // cuts a running update check off and waits for its worker
 }
 
 void Tmainform::ShowError(const std::string& message) {
@@ -460,6 +466,7 @@ void Tmainform::OnCommand(int id) {
         case IDM_CONVERT: Convert(); break;
         case IDM_STOP: Cancel(); break;
         case IDM_EXIT: PostMessageA(hwnd_, WM_CLOSE, 0, 0); break;
+        case IDM_CHECKUPDATES: updater_->CheckNewVersion(); break;  // does nothing while one runs
         case IDC_FORMATBOX:
             cfg.codec = static_cast<int32_t>(SendMessageA(Item(IDC_FORMATBOX), CB_GETCURSEL, 0, 0));
             break;

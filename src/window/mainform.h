@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/pipeconvert.h"
+#include "update/checkpad.h"
 #include "win/gui_handoff.h"
 #include "win/handle.h"
 #include "window/user_dialogs.h"
@@ -100,6 +101,7 @@ public:
     int SelectedRow() const;
     int Progress() const;
     engine::TPipeConvert& Job() { return *job_; }
+    update::TmGetNewVer& Updater() { return *updater_; }
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -153,6 +155,7 @@ private:
     HIMAGELIST toolImages_ = nullptr;
     HFONT linkFont_ = nullptr;
     std::unique_ptr<engine::TPipeConvert> job_;
+    std::unique_ptr<update::TmGetNewVer> updater_;
     std::vector<std::string> arguments_;
     win::GuiHandoff handoff_;  // the scan thread's way onto this window's thread
 
