@@ -3,10 +3,14 @@
 // and current directory it got. Serial: the tests change that registry value.
 #include "shell_host.h"
 
+#ifdef KORVELLA_WITH_PROGRAM
+#include "support/korvella_process.h"
+#endif
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -204,6 +208,45 @@ TEST_F(InvokeCommandTest, RefusedCommands) {
     EXPECT_EQ(Invoke(ShellExtension::Get().NewHandler().get()), E_FAIL);  // nothing selected yet
     EXPECT_FALSE(Launched());
 }
+
+#ifdef KORVELLA_WITH_PROGRAM
+// The real korvella.exe of the staged product, started by the handler for the shell's own
+// selection: the selected clips, or the clips a selected folder holds once it is scanned,
+// become its rows. The window then closes and its process ends.
+TEST_F(InvokeCommandTest, TheRealProgramListsTheSelectedClips) {
+    const std::wstring clip = Wide(TestData("clip20.flv"));
+    const std::wstring scanned = clips_->Folder(L"scanned");
+    for (const wchar_t* name : {L"first clip.flv", L"second.flv", L"scanned\\third.flv", L"scanned\\fourth.flv"})
+        ASSERT_TRUE(CopyFileW(clip.c_str(), (clips_->path() + L"\\" + name).c_str(), FALSE)) << Utf8(name);
+    const struct {
+        std::vector<std::wstring> selected;
+        std::vector<std::string> rows;  // the name column, sorted
+    } cases[] = {
+        {{L"first clip.flv", L"second.flv"}, {"first clip", "second"}},
+        {{L"scanned"}, {"fourth", "third"}},
+    };
+    const std::string exe = DistFile("korvella.exe");
+    SetStoredPath(Wide(DistFile("")));  // the staged folder, with its trailing backslash
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.selected.front()));
+        ComPtr<IContextMenu> handler = HandlerFor(c.selected);
+        ASSERT_EQ(Invoke(handler.get()), S_OK);
+        Program program(Program::Started{}, exe);
+        ASSERT_TRUE(program.Main());
+        std::vector<std::string> rows;
+        Wait([&] {
+            rows.clear();
+            for (int i = 0; i < program.Rows(); ++i) rows.push_back(program.Cell(i, 0));
+            std::sort(rows.begin(), rows.end());  // a scan lists in the file system's order
+            return rows == c.rows;
+        }, 60000);
+        EXPECT_EQ(rows, c.rows);
+        PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(program.Exited());
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace korvella::test

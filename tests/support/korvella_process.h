@@ -1,0 +1,190 @@
+#pragma once
+// One korvella.exe running as its own process, driven from a test as a user would: its main
+// window and dialogs found by class, commands posted, list rows read across the process
+// boundary. Shared by the end-to-end tests of the program and of the shell extension.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_paths.h"
+#include "win/gui_handoff.h"
+#include "window/command_ids.h"
+
+namespace korvella::test {
+
+constexpr int kFilenameBox = 0x47c;  // cmb13: the file name field of the common file dialogs
+constexpr int kMessageText = 0xffff;
+constexpr int kMessageIcon = 0x440;  // stc1: the icon of a message box
+
+// Pumps this thread's messages until the condition holds or the guard runs out.
+inline bool Wait(const std::function<bool()>& pred, DWORD guardMs = 120000) {
+    return korvella::win::PumpUntil(pred, guardMs);
+}
+
+struct Box {
+    HWND hwnd = nullptr;
+    std::string caption, text;
+    HICON icon = nullptr;
+};
+
+// One running korvella.exe.
+class Program {
+public:
+    // Starts the program with the arguments (as they follow the program's name) in the folder;
+    // waits for its window unless told not to.
+    explicit Program(const std::string& arguments = "", const std::string& folder = "", bool waitForWindow = true) {
+        const std::string exe = DistFile("korvella.exe");
+        std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        EXPECT_TRUE(CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder.empty() ? nullptr : folder.c_str(), &si, &pi_));
+        if (waitForWindow) Wait([&] { return (main_ = FindWindowOf("Tmainform")) != nullptr; });
+    }
+    // Takes up a korvella.exe someone else started (the shell extension): waits for a visible
+    // main window of a process running that program file, other than this one.
+    struct Started {};
+    Program(Started, const std::string& exe) {
+        Wait([&] { return (main_ = FindStartedWindow(exe)) != nullptr; }, 60000);
+        if (!main_) return;
+        GetWindowThreadProcessId(main_, &pi_.dwProcessId);
+        pi_.hProcess = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pi_.dwProcessId);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (!pi_.hProcess) return;
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(pi_.hProcess, 1);
+            WaitForSingleObject(pi_.hProcess, 10000);
+        }
+        CloseHandle(pi_.hThread);
+        CloseHandle(pi_.hProcess);
+    }
+
+    HWND Main() const { return main_; }
+    HWND List() const { return GetDlgItem(main_, IDC_FILES); }
+    void Command(int id) const { PostMessageA(main_, WM_COMMAND, id, 0); }
+    bool Exited(DWORD guardMs = 30000) const { return WaitForSingleObject(pi_.hProcess, guardMs) == WAIT_OBJECT_0; }
+    DWORD ExitCode() const {
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+
+    // A visible top-level window of this process with the class name, or null.
+    HWND FindWindowOf(const char* className) const {
+        Search s{pi_.dwProcessId, className, nullptr};
+        EnumWindows(Visit, reinterpret_cast<LPARAM>(&s));
+        return s.found;
+    }
+
+    // Waits for a dialog or message box of this process.
+    Box WaitBox() const {
+        Box box;
+        Wait([&] { return (box.hwnd = FindWindowOf("#32770")) != nullptr; }, 30000);
+        if (!box.hwnd) return box;
+        char text[1024] = "";
+        GetWindowTextA(box.hwnd, text, sizeof text);
+        box.caption = text;
+        text[0] = 0;
+        GetDlgItemTextA(box.hwnd, kMessageText, text, sizeof text);
+        box.text = text;
+        box.icon = reinterpret_cast<HICON>(SendDlgItemMessageA(box.hwnd, kMessageIcon, STM_GETICON, 0, 0));
+        return box;
+    }
+    void Answer(const Box& box, int button) const {
+        PostMessageA(box.hwnd, WM_COMMAND, button, 0);
+        Wait([&] { return !IsWindow(box.hwnd); }, 10000);
+    }
+
+    // Adds one file through the open dialog, typing its full name.
+    void AddThroughDialog(const std::string& path) const {
+        const int before = Rows();
+        Command(IDM_ADDFILES);
+        const Box dialog = WaitBox();
+        ASSERT_TRUE(dialog.hwnd);
+        SetDlgItemTextA(dialog.hwnd, kFilenameBox, path.c_str());
+        PostMessageA(dialog.hwnd, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(Wait([&] { return Rows() == before + 1; }, 30000)) << path;
+    }
+
+    int Rows() const { return static_cast<int>(SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0)); }
+
+    // The text of one cell, read through memory lent in the program's process.
+    std::string Cell(int row, int column) const {
+        constexpr size_t kText = 1024;
+        char* remote = static_cast<char*>(
+            VirtualAllocEx(pi_.hProcess, nullptr, sizeof(LVITEMA) + kText, MEM_COMMIT, PAGE_READWRITE));
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = remote + sizeof(LVITEMA);
+        item.cchTextMax = kText;
+        WriteProcessMemory(pi_.hProcess, remote, &item, sizeof item, nullptr);
+        SendMessageA(List(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote));
+        char text[kText] = "";
+        ReadProcessMemory(pi_.hProcess, remote + sizeof(LVITEMA), text, kText - 1, nullptr);
+        VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
+        return text;
+    }
+    std::vector<std::string> Statuses() const {
+        std::vector<std::string> s;
+        for (int i = 0; i < Rows(); ++i) s.push_back(Cell(i, 4));
+        return s;
+    }
+
+private:
+    static std::string LongName(const std::string& path) {
+        char buffer[MAX_PATH * 4];
+        const DWORD length = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
+        return length && length < sizeof buffer ? std::string(buffer, length) : path;
+    }
+    struct Started_ { std::string exe; HWND hwnd; };
+    static BOOL CALLBACK VisitStarted(HWND w, LPARAM lp) {
+        auto* f = reinterpret_cast<Started_*>(lp);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (pid == GetCurrentProcessId() || !IsWindowVisible(w) || lstrcmpA(cls, "Tmainform") != 0) return TRUE;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        char image[MAX_PATH * 4] = "";
+        DWORD size = sizeof image;
+        const bool named = process && QueryFullProcessImageNameA(process, 0, image, &size);
+        if (process) CloseHandle(process);
+        if (named && lstrcmpiA(LongName(image).c_str(), f->exe.c_str()) == 0) {
+            f->hwnd = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static HWND FindStartedWindow(const std::string& exe) {
+        Started_ found{LongName(exe), nullptr};
+        EnumWindows(VisitStarted, reinterpret_cast<LPARAM>(&found));
+        return found.hwnd;
+    }
+
+    struct Search { DWORD pid; const char* cls; HWND found; };
+    static BOOL CALLBACK Visit(HWND w, LPARAM lp) {
+        auto* s = reinterpret_cast<Search*>(lp);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (pid == s->pid && IsWindowVisible(w) && lstrcmpA(cls, s->cls) == 0) {
+            s->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    PROCESS_INFORMATION pi_{};
+    HWND main_ = nullptr;
+};
+
+}  // namespace korvella::test
