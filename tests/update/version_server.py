@@ -15,11 +15,14 @@ Paths (query ?version=V&url=U):
   /short      a Content-Length longer than the body, then the connection closes
   /silent     accepts and never answers
   /hits?path=P  how many requests P (path and query) has had
+  /korvella/korvella.xml  the program's own version file, for the window's check through this
+              server as its proxy; it publishes the version in STATE.version (2.2.2.0 without one)
 """
 import http.server, os, signal, socket, sys, threading, time, urllib.parse
 from collections import Counter
 
 hits = Counter()
+state_path = None
 
 def pad(version, url, encoding="utf-8", program=True, web=True):
     declared = "UTF-16" if encoding.startswith("utf-16") else encoding
@@ -88,6 +91,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(pad(version, url), length=len(pad(version, url)) + 500)
         elif path == "/silent":
             time.sleep(3600)
+        elif path == "/korvella/korvella.xml":
+            try:
+                with open(state_path + ".version") as f:
+                    version = f.read().strip()
+            except FileNotFoundError:
+                pass
+            self.send_body(pad(version, url))
         elif path == "/hits":
             self.send_body(str(hits[query.get("path", "")]).encode())
         else:
@@ -99,6 +109,8 @@ def free_port():
         return s.getsockname()[1]
 
 def start(state):
+    global state_path
+    state_path = state
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     if os.fork():
@@ -115,10 +127,11 @@ def start(state):
 def main():
     command, state = sys.argv[1], sys.argv[2]
     if command == "start":
-        try:
-            os.remove(state)
-        except FileNotFoundError:
-            pass
+        for stale in (state, state + ".version"):
+            try:
+                os.remove(stale)
+            except FileNotFoundError:
+                pass
         pid = os.fork()
         if pid == 0:
             start(state)
