@@ -14,33 +14,10 @@
 
 #include "media/MediaInfoDll.h"
 #include "window/mainform.h"
+#include "bench_util.h"
 
 using namespace korvella;
-
-namespace {
-
-std::vector<std::string> FlvFiles(const std::string& folder) {
-    std::vector<std::string> files;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*.flv").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return files;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + "\\" + found.cFileName);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-    return files;
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
+using namespace korvella::bench;
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -12,24 +12,11 @@
 #include <vector>
 
 #include "media/MediaInfoDll.h"
+#include "bench_util.h"
 
 using korvella::media::TMediaInfoDll;
 
-namespace {
-
-std::vector<std::string> FlvFiles(const std::string& folder) {
-    std::vector<std::string> files;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*.flv").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return files;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + "\\" + found.cFileName);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-    return files;
-}
-
-}  // namespace
+using namespace korvella::bench;
 
 int main(int argc, char** argv) {
     if (argc < 2) {

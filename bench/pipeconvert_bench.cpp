@@ -11,8 +11,10 @@
 
 #include "engine/encoder_protocol.h"
 #include "engine/pipeconvert.h"
+#include "bench_util.h"
 
 using namespace korvella;
+using bench::Median;
 
 namespace {
 
@@ -60,11 +62,6 @@ double RunJob(const std::string& input, const std::string& encoder, const std::s
         std::exit(2);
     }
     return Seconds(t0, t1);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace

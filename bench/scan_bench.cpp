@@ -17,8 +17,10 @@
 #include "win/gui_handoff.h"
 #include "window/command_line.h"
 #include "window/mainform.h"
+#include "bench_util.h"
 
 using namespace korvella;
+using namespace korvella::bench;
 
 namespace {
 
@@ -37,15 +39,6 @@ int Walk(const std::string& folder) {
     } while (FindNextFileA(h, &data));
     FindClose(h);
     return found;
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
