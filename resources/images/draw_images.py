@@ -2,8 +2,8 @@
 """Draws Korvella's tool-bar images and program icon (our own artwork, plain shapes).
 
 Usage: draw_images.py OUTDIR
-Writes OUTDIR/toolbar.bmp (eight 32x32 images side by side, 24-bit, magenta is transparent)
-and OUTDIR/korvella.ico (32x32 and 16x16, 32-bit with alpha). Standard library only.
+Writes OUTDIR/toolbar.bmp (eight 32x32 images side by side, 24-bit, magenta is transparent),
+OUTDIR/navtree.bmp (the settings tree's four 16x16 images, same format) and OUTDIR/korvella.ico (32x32 and 16x16, 32-bit with alpha). Standard library only.
 """
 import math
 import struct
@@ -136,6 +136,42 @@ def help_(c):
 IMAGES = [add_file, add_folder, delete, clear, convert, stop, settings, help_]
 
 
+# The settings tree's nodes: General, MP3, WAV, About (16x16).
+def node_general(c):
+    for k in range(6):
+        a = k * math.pi / 3
+        c.line(8, 8, 8 + 6.5 * math.cos(a), 8 + 6.5 * math.sin(a), 3, (70, 90, 120))
+    c.disc(8, 8, 5, (70, 90, 120))
+    c.disc(8, 8, 4, (150, 170, 200))
+    c.disc(8, 8, 1.8, KEY)
+
+
+def node_mp3(c):
+    orange = (230, 110, 20)
+    c.disc(4.5, 12, 2.8, orange)
+    c.disc(11.5, 10.5, 2.8, orange)
+    c.rect(6, 3, 7.5, 12, orange)
+    c.rect(13, 1.5, 14.5, 10.5, orange)
+    c.polygon([(6, 3), (14.5, 1.5), (14.5, 4), (6, 5.5)], orange)
+
+
+def node_wav(c):
+    c.rect(0, 7.5, 16, 8.5, (120, 140, 170))
+    for x in range(1, 16, 2):
+        h = 1 + 5 * abs(math.sin(x * 0.55))
+        c.rect(x, 8 - h, x + 1, 8 + h, (30, 120, 200))
+
+
+def node_about(c):
+    c.disc(8, 8, 7.5, (20, 70, 150))
+    c.disc(8, 8, 6.5, (50, 120, 210))
+    c.disc(8, 4.5, 1.3, (255, 255, 255))
+    c.rect(7, 7, 9, 13, (255, 255, 255))
+
+
+NODES = [node_general, node_mp3, node_wav, node_about]
+
+
 def bmp24(width, height, rows):
     """rows: list of pixel rows, top first."""
     stride = (width * 3 + 3) & ~3
@@ -187,15 +223,22 @@ def ico(sizes):
     return out
 
 
-def main(outdir):
+def strip(draws, size):
+    """The images side by side in one 24-bit bitmap, magenta where nothing is drawn."""
     canvases = []
-    for draw in IMAGES:
-        c = Canvas(32, KEY)
+    for draw in draws:
+        c = Canvas(size, KEY)
         draw(c)
         canvases.append(c)
-    rows = [sum((c.px[y] for c in canvases), []) for y in range(32)]
+    rows = [sum((c.px[y] for c in canvases), []) for y in range(size)]
+    return bmp24(size * len(canvases), size, rows)
+
+
+def main(outdir):
     with open(f'{outdir}/toolbar.bmp', 'wb') as f:
-        f.write(bmp24(32 * len(canvases), 32, rows))
+        f.write(strip(IMAGES, 32))
+    with open(f'{outdir}/navtree.bmp', 'wb') as f:
+        f.write(strip(NODES, 16))
     with open(f'{outdir}/korvella.ico', 'wb') as f:
         f.write(ico([32, 16]))
 

@@ -7,12 +7,18 @@
 #include <stdexcept>
 
 #include "media/MediaInfoDll.h"
+#include "maker.h"
 #include "media/properties.h"
 #include "settings/settings_store.h"
+#include "settings/settingsform.h"
+#include "win/dialog_class.h"
+#include "win/dialog_layout.h"
+#include "win/shell.h"
 #include "window/batch_options.h"
 #include "window/command_ids.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
+#include "window/utils.h"
 
 namespace korvella::window {
 
@@ -108,18 +114,9 @@ std::pair<std::string, std::string> VersionStrings() {
 }
 
 void RegisterWindowClass(HINSTANCE instance) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    if (GetClassInfoExA(instance, kClassName, &wc)) return;
-    wc.lpfnWndProc = DefDlgProcA;  // a dialog-template window under its own class name
-    wc.cbWndExtra = DLGWINDOWEXTRA;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_KORVELLA));
-    wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_KORVELLA), IMAGE_ICON, 16, 16, 0));
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClassExA(&wc);
+    win::RegisterDialogClass(
+        instance, kClassName, LoadIconA(instance, MAKEINTRESOURCEA(IDI_KORVELLA)),
+        static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_KORVELLA), IMAGE_ICON, 16, 16, 0)));
 }
 
 }  // namespace
@@ -185,6 +182,8 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         return FALSE;  // the focus stays where FormCreate put it
     case WM_COMMAND:
+        // Of the controls' notifications only clicks and the format box's selection are commands.
+        if (lp && HIWORD(wp) != (LOWORD(wp) == IDC_FORMATBOX ? CBN_SELCHANGE : BN_CLICKED)) return FALSE;
         OnCommand(LOWORD(wp));
         return TRUE;
     case WM_NOTIFY:
@@ -266,6 +265,7 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 bool Tmainform::PreTranslateMessage(MSG& msg) {
     if (!hwnd_) return false;
+    if (settingsform_ && settingsform_->PreTranslateMessage(msg)) return true;
     if (accelerators_ && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd)) &&
         TranslateAcceleratorA(hwnd_, accelerators_, &msg))
         return true;
@@ -290,6 +290,7 @@ void Tmainform::ProcessMessages() {
 // FormCreate, FormCloseQuery, FormClose
 
 void Tmainform::FormCreate() {
+    win::PlaceControlsInDesignUnits(hwnd_);
     automate = false;
     // The list draws double-buffered (LVS_EX_DOUBLEBUFFER below); the open dialog's filter is
     // kFlvFilter, passed when it is shown.
@@ -323,6 +324,9 @@ void Tmainform::FormCreate() {
     SendMessageA(Item(IDC_FORMATBOX), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("WAV - WAV PCM Encoder"));
     SendMessageA(Item(IDC_FORMATBOX), CB_SETCURSEL, cfg.codec, 0);
     SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETRANGE32, 0, 100);
+    FillToolsMenu();
+    settingsform_ = std::make_unique<settings::Tsettingsform>(settings::SettingsSetup{
+        instance_, hwnd_, Item(IDC_SELECTPATH), Item(IDC_OPENFOLDER), Item(IDC_PATH), versionText_});
 
     LOGFONTA font{};
     font.lfHeight = -MulDiv(10, GetDeviceCaps(GetDC(hwnd_), LOGPIXELSY), 72);
@@ -334,7 +338,7 @@ void Tmainform::FormCreate() {
 
     updater_ = std::make_unique<update::TmGetNewVer>(hwnd_, dialogs_);
     updater_->URLCurrVerFile = "http://www.quorvane.com/korvella/korvella.xml";
-    updater_->SiteName = "www.quorvane.com";
+    updater_->SiteName = kMakerHost;
     updater_->FailureDlg = true;
     updater_->DownloadDlg = true;
     folderlist.clear();
@@ -443,6 +447,7 @@ void Tmainform::FormClose() {
     cfg.height = outer.bottom - outer.top;
     for (int i = 0; i < 5; ++i) cfg.col[i] = ListView_GetColumnWidth(Item(IDC_FILES), i);
     for (const std::string& problem : settings::SaveSettings(cfg)) ShowError(problem);
+    settingsform_.reset();
     job_.reset();  // stops a running job and waits for its worker
     updater_.reset();  // cuts a running update check off and waits for its worker
 }
@@ -465,23 +470,74 @@ void Tmainform::OnCommand(int id) {
         case IDM_FILEPROPERTIES: FileProperties1Click(); break;
         case IDM_CONVERT: Convert(); break;
         case IDM_STOP: Cancel(); break;
-        case IDM_EXIT: PostMessageA(hwnd_, WM_CLOSE, 0, 0); break;
+        case IDM_EXIT: Exit1Click(); break;
         case IDM_CHECKUPDATES: updater_->CheckNewVersion(); break;  // does nothing while one runs
-        case IDC_FORMATBOX:
-            cfg.codec = static_cast<int32_t>(SendMessageA(Item(IDC_FORMATBOX), CB_GETCURSEL, 0, 0));
-            break;
-        case IDC_OPENFOLDER: {
-            char text[MAX_PATH * 4] = "";
-            GetWindowTextA(Item(IDC_PATH), text, sizeof text);
-            dialogs_.ShowFolder(hwnd_, text);
-            break;
-        }
-        default: break;  // IDOK and IDCANCEL (Enter, Esc) do nothing here
+        case IDM_SETTINGS: settingsbuttonClick(); break;
+        case IDM_CONTENTS: Contents1Click(); break;
+        case IDC_FORMATBOX: formatboxChange(); break;
+        case IDC_BUTTON3: Button3Click(); break;
+        case IDC_SELECTPATH: selectpathClick(); break;
+        case IDC_OPENFOLDER: openfolderClick(); break;
+        case IDC_LABEL3: Label3Click(); break;
+        default:
+            if (id >= IDM_TOOL_FIRST && id <= IDM_TOOL_LAST) {
+                const Companion& c = kCompanions[id - IDM_TOOL_FIRST];
+                runcompanion(dialogs_, hwnd_, c.key, c.program, c.argument, c.webpage);
+            }
+            break;  // IDOK and IDCANCEL (Enter, Esc) do nothing here
         }
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
 }
+
+void Tmainform::FillToolsMenu() {
+    static_assert(kCompanions.size() == IDM_TOOL_LAST - IDM_TOOL_FIRST + 1);
+    const HMENU tools = GetSubMenu(GetMenu(hwnd_), 2);
+    for (size_t i = 0; i < kCompanions.size(); ++i)
+        AppendMenuA(tools, MF_STRING, IDM_TOOL_FIRST + i, kCompanions[i].caption);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void Tmainform::settingsbuttonClick() { settingsform_->Show(); }
+
+void Tmainform::Button3Click() {
+    const auto format = static_cast<int>(SendMessageA(Item(IDC_FORMATBOX), CB_GETCURSEL, 0, 0));
+    settingsform_->SelectNode(format + 1);  // MP3 -> "MP3", WAV -> "WAV"
+    settingsform_->KeepSelectionVisible();
+    settingsform_->Show();
+}
+
+void Tmainform::selectpathClick() {
+    char text[MAX_PATH * 4] = "";
+    GetWindowTextA(Item(IDC_PATH), text, sizeof text);
+    // A missing folder leaves the picker where it was last.
+    const auto folder = dialogs_.PickFolder(hwnd_, DirectoryExists(text) ? text : "");
+    if (!folder) return;
+    cfg.output = *folder;
+    SetWindowTextA(Item(IDC_PATH), folder->c_str());
+}
+
+void Tmainform::openfolderClick() {
+    char text[MAX_PATH * 4] = "";
+    GetWindowTextA(Item(IDC_PATH), text, sizeof text);
+    dialogs_.ShowFolder(hwnd_, text);
+}
+
+void Tmainform::formatboxChange() {
+    // The batch reads the format as it starts each row.
+    cfg.codec = static_cast<int32_t>(SendMessageA(Item(IDC_FORMATBOX), CB_GETCURSEL, 0, 0));
+}
+
+void Tmainform::Label3Click() {
+    win::ShellOpen(hwnd_, std::string(kMakerSite) + "/?ref=korvella", "", SW_SHOWNORMAL);
+}
+
+void Tmainform::Contents1Click() { openhelp(programFolder_ + "korvella.chm"); }
+
+void Tmainform::Exit1Click() { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
 
 INT_PTR Tmainform::OnNotify(const NMHDR& header) {
     if (header.idFrom != IDC_FILES) return FALSE;

@@ -21,6 +21,9 @@
 namespace korvella::media {
 class TFileInfo;
 }
+namespace korvella::settings {
+class Tsettingsform;
+}
 
 namespace korvella::window {
 
@@ -77,6 +80,17 @@ public:
     bool Ended() const { return ended_; }
     int ExitCode() const { return exitCode_; }
 
+    // Commands of the window that are not part of the list, the scan or the batch.
+    void settingsbuttonClick();
+    void Button3Click();     // Encoder options
+    void selectpathClick();  // Browse
+    void openfolderClick();
+    void formatboxChange();
+    void Label3Click();      // "Need more formats?"
+    void Contents1Click();   // Help
+    void Exit1Click();
+    settings::Tsettingsform& SettingsForm() { return *settingsform_; }
+
     // The batch.
     void Convert();
     void ConvertItem(int index);
@@ -113,6 +127,7 @@ private:
     void ApplySavedSize();
     void LayoutControls();
     void OnCommand(int id);
+    void FillToolsMenu();
     INT_PTR OnNotify(const NMHDR& header);
     void ShowListMenu(int x, int y);
     void ShowError(const std::string& message);
@@ -155,6 +170,7 @@ private:
     HIMAGELIST toolImages_ = nullptr;
     HFONT linkFont_ = nullptr;
     std::unique_ptr<engine::TPipeConvert> job_;
+    std::unique_ptr<settings::Tsettingsform> settingsform_;
     std::unique_ptr<update::TmGetNewVer> updater_;
     std::vector<std::string> arguments_;
     win::GuiHandoff handoff_;  // the scan thread's way onto this window's thread

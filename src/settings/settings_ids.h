@@ -1,0 +1,42 @@
+#pragma once
+// Ids of the settings dialog's resources and controls, shared by resources/settingsform.rc and
+// the code. Plain #defines: the resource compiler reads this file too. They stay clear of the
+// main window's ids (window/command_ids.h); both go into korvella.exe.
+
+#define IDD_SETTINGSFORM 200
+#define IDB_NAVTREE 201
+
+#define IDC_NAVTREEVIEW1 2000
+#define IDC_PANEL1 2001
+#define IDC_LABEL22 2002
+
+// Page "general"
+#define IDC_SAMEFOLDER 2010
+#define IDC_OPENFOLDERBOX 2011
+#define IDC_RECURSE 2012
+#define IDC_ASKOVERWRITE 2013
+
+// Page "mp3"
+#define IDC_MP3SRATELABEL 2020
+#define IDC_MP3SRATE 2021
+#define IDC_MP3MODELABEL 2022
+#define IDC_MP3MODE 2023
+#define IDC_MP3BITRATELABEL 2024
+#define IDC_MP3BITRATE 2025
+
+// Page "wav"
+#define IDC_WAVSRATELABEL 2030
+#define IDC_WAVSRATE 2031
+#define IDC_WAVMODELABEL 2032
+#define IDC_WAVMODE 2033
+
+// Page "about"
+#define IDC_ABOUTICON 2040
+#define IDC_PRODUCTNAME 2041
+#define IDC_LABEL11 2042
+#define IDC_COPYRIGHT1 2043
+#define IDC_COPYRIGHT2 2044
+#define IDC_WEBSITELABEL 2045
+#define IDC_LABEL15 2046
+#define IDC_EMAILLABEL 2047
+#define IDC_LABEL17 2048

@@ -1,0 +1,306 @@
+#include "settings/settingsform.h"
+
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+#include "maker.h"
+#include "settings/config.h"
+#include "settings/settings_ids.h"
+#include "win/dialog_class.h"
+#include "win/dialog_layout.h"
+#include "win/shell.h"
+
+namespace korvella::settings {
+namespace {
+
+constexpr SIZE kClientSize = {482, 307};
+constexpr const char* kNodes[kPageCount] = {"General", "MP3", "WAV", "About"};
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
+
+// The controls of each page, which are shown only while their page is.
+const std::array<std::vector<int>, kPageCount> kPageControls = {{
+    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE},
+    {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE},
+    {IDC_WAVSRATELABEL, IDC_WAVSRATE, IDC_WAVMODELABEL, IDC_WAVMODE},
+    {IDC_ABOUTICON, IDC_PRODUCTNAME, IDC_LABEL11, IDC_COPYRIGHT1, IDC_COPYRIGHT2, IDC_WEBSITELABEL, IDC_LABEL15,
+     IDC_EMAILLABEL, IDC_LABEL17},
+}};
+
+bool IsLink(int id) { return id == IDC_LABEL15 || id == IDC_LABEL17; }
+
+}  // namespace
+
+Tsettingsform::Tsettingsform(const SettingsSetup& setup) : setup_(setup) {
+    win::RegisterDialogClass(setup.instance, "Tsettingsform", nullptr, nullptr);
+    CreateDialogParamA(setup.instance, MAKEINTRESOURCEA(IDD_SETTINGSFORM), setup.owner, DialogProc,
+                       reinterpret_cast<LPARAM>(this));
+    if (!hwnd_) throw std::runtime_error("Failed to create the settings window");
+}
+
+Tsettingsform::~Tsettingsform() {
+    if (hwnd_) DestroyWindow(hwnd_);
+    if (treeImages_) ImageList_Destroy(treeImages_);
+    if (productFont_) DeleteObject(productFont_);
+    if (linkFont_) DeleteObject(linkFont_);
+}
+
+INT_PTR CALLBACK Tsettingsform::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        auto* form = reinterpret_cast<Tsettingsform*>(lp);
+        SetWindowLongPtrA(hwnd, DWLP_USER, lp);
+        form->hwnd_ = hwnd;
+        form->FormCreate();
+        return FALSE;  // the dialog is hidden: no focus to set
+    }
+    auto* form = reinterpret_cast<Tsettingsform*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    if (!form) return FALSE;
+    const INT_PTR result = form->HandleMessage(msg, wp, lp);
+    if (msg == WM_NCDESTROY) form->hwnd_ = nullptr;
+    return result;
+}
+
+INT_PTR Tsettingsform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wp), HIWORD(wp));
+        return TRUE;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lp);
+        if (header->idFrom == IDC_NAVTREEVIEW1 && header->code == TVN_SELCHANGEDA)
+            NavTreeView1Change(reinterpret_cast<const NMTREEVIEWA*>(lp)->itemNew.hItem);
+        return FALSE;
+    }
+    case WM_CTLCOLORSTATIC: {
+        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lp));
+        if (id != IDC_PRODUCTNAME && !IsLink(id)) return FALSE;
+        const HDC dc = reinterpret_cast<HDC>(wp);
+        SetTextColor(dc, id == IDC_PRODUCTNAME ? kNavy : kLinkBlue);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_SETCURSOR:
+        if (IsLink(GetDlgCtrlID(reinterpret_cast<HWND>(wp)))) {
+            SetCursor(LoadCursor(nullptr, IDC_HAND));
+            SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:  // the close box hides the dialog like "Ok"
+        ShowWindow(hwnd_, SW_HIDE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+void Tsettingsform::FormCreate() {
+    win::PlaceControlsInDesignUnits(hwnd_);
+    SetClientSize();
+    MakeFonts();
+    FillTree();
+    SetDlgItemTextA(hwnd_, IDC_LABEL15, kMakerSite);
+    SetDlgItemTextA(hwnd_, IDC_LABEL17, kSupportMail);
+
+    SetChecked(IDC_OPENFOLDERBOX, cfg.openfolder);
+    SetChecked(IDC_SAMEFOLDER, cfg.samefolder);
+    if (Checked(IDC_SAMEFOLDER)) {
+        for (HWND control : {setup_.selectpath, setup_.openfolder, setup_.path}) EnableWindow(control, FALSE);
+    }
+    FillList(IDC_MP3SRATE, samplerates, cfg.mp3srate);
+    FillList(IDC_MP3MODE, modes, cfg.mp3mode);
+    FillList(IDC_MP3BITRATE, mp3bitrates, cfg.mp3bitrate);
+    FillList(IDC_WAVSRATE, samplerates, cfg.wavsrate);
+    FillList(IDC_WAVMODE, modes, cfg.wavmode);
+    SetChecked(IDC_RECURSE, cfg.recurse);
+    SetChecked(IDC_ASKOVERWRITE, cfg.askoverwrite);
+    SetDlgItemTextA(hwnd_, IDC_LABEL11, ("Version " + setup_.versionText).c_str());
+    ShowPage(kGeneralPage);
+}
+
+void Tsettingsform::SetClientSize() {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE));
+    RECT outer = {0, 0, kClientSize.cx, kClientSize.cy};
+    AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Tsettingsform::MakeFonts() {
+    LOGFONTA font{};
+    font.lfHeight = -13;
+    font.lfWeight = FW_BOLD;
+    lstrcpyA(font.lfFaceName, "Arial");
+    productFont_ = CreateFontIndirectA(&font);
+    SendDlgItemMessageA(hwnd_, IDC_PRODUCTNAME, WM_SETFONT, reinterpret_cast<WPARAM>(productFont_), FALSE);
+
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)), sizeof font, &font);
+    font.lfUnderline = TRUE;
+    linkFont_ = CreateFontIndirectA(&font);
+    for (int id : {IDC_LABEL15, IDC_LABEL17})
+        SendDlgItemMessageA(hwnd_, id, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
+}
+
+void Tsettingsform::FillTree() {
+    const HWND tree = Item(IDC_NAVTREEVIEW1);
+    treeImages_ = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, kPageCount, 0);
+    const auto strip = static_cast<HBITMAP>(
+        LoadImageA(setup_.instance, MAKEINTRESOURCEA(IDB_NAVTREE), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ImageList_AddMasked(treeImages_, strip, RGB(255, 0, 255));
+    DeleteObject(strip);
+    TreeView_SetImageList(tree, treeImages_, TVSIL_NORMAL);
+    TreeView_SetItemHeight(tree, 22);
+
+    for (int i = 0; i < kPageCount; ++i) {
+        TVINSERTSTRUCTA insert{};
+        insert.hParent = TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+        insert.item.pszText = const_cast<char*>(kNodes[i]);
+        insert.item.iImage = insert.item.iSelectedImage = i;
+        insert.item.lParam = i;
+        SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert));
+    }
+}
+
+void Tsettingsform::FillList(int id, std::span<const std::string_view> entries, int selected) {
+    const HWND list = Item(id);
+    for (std::string_view entry : entries)
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::string(entry).c_str()));
+    SendMessageA(list, CB_SETCURSEL, selected, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing
+
+void Tsettingsform::Show() {
+    if (!IsWindowVisible(hwnd_)) {
+        RECT owner, self;
+        GetWindowRect(setup_.owner, &owner);
+        GetWindowRect(hwnd_, &self);
+        const int width = self.right - self.left, height = self.bottom - self.top;
+        SetWindowPos(hwnd_, nullptr, (owner.left + owner.right - width) / 2, (owner.top + owner.bottom - height) / 2,
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+}
+
+void Tsettingsform::SelectNode(int node) {
+    const HWND tree = Item(IDC_NAVTREEVIEW1);
+    HTREEITEM item = TreeView_GetRoot(tree);
+    for (int i = 0; item && i < node; ++i) item = TreeView_GetNextSibling(tree, item);
+    if (item) TreeView_SelectItem(tree, item);  // TVN_SELCHANGED brings up the page
+}
+
+void Tsettingsform::KeepSelectionVisible() {
+    const HWND tree = Item(IDC_NAVTREEVIEW1);
+    SetWindowLongPtrA(tree, GWL_STYLE, GetWindowLongPtrA(tree, GWL_STYLE) | TVS_SHOWSELALWAYS);
+    InvalidateRect(tree, nullptr, TRUE);
+}
+
+bool Tsettingsform::PreTranslateMessage(MSG& msg) {
+    return hwnd_ && IsDialogMessageA(hwnd_, &msg);
+}
+
+void Tsettingsform::ShowPage(int page) {
+    page_ = page;
+    for (int p = 0; p < kPageCount; ++p) {
+        for (int id : kPageControls[p]) ShowWindow(Item(id), p == page ? SW_SHOW : SW_HIDE);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+void Tsettingsform::OnCommand(int id, int code) {
+    switch (id) {
+    case IDOK:
+    case IDCANCEL:  // Esc, like the close box, only hides
+        ShowWindow(hwnd_, SW_HIDE);
+        break;
+    case IDC_SAMEFOLDER:
+    case IDC_OPENFOLDERBOX:
+    case IDC_RECURSE:
+    case IDC_ASKOVERWRITE:
+        if (code == BN_CLICKED) CheckChanged(id);
+        break;
+    case IDC_MP3SRATE:
+    case IDC_MP3MODE:
+    case IDC_MP3BITRATE:
+    case IDC_WAVSRATE:
+    case IDC_WAVMODE: {
+        if (code != CBN_SELCHANGE) break;
+        const auto position = static_cast<int32_t>(SendMessageA(Item(id), CB_GETCURSEL, 0, 0));
+        if (position < 0) break;
+        if (id == IDC_MP3SRATE) cfg.mp3srate = position;        // mp3srateChange
+        else if (id == IDC_MP3MODE) cfg.mp3mode = position;     // mp3modeChange
+        else if (id == IDC_MP3BITRATE) cfg.mp3bitrate = position;  // mp3bitrateChange
+        else if (id == IDC_WAVSRATE) cfg.wavsrate = position;   // wavsrateChange
+        else cfg.wavmode = position;                            // wavmodeChange
+        break;
+    }
+    case IDC_LABEL15:
+        if (code == STN_CLICKED) Label15Click();
+        break;
+    case IDC_LABEL17:
+        if (code == STN_CLICKED) Label17Click();
+        break;
+    default:
+        break;
+    }
+}
+
+bool Tsettingsform::Checked(int id) const {
+    return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Tsettingsform::SetChecked(int id, bool on) {
+    if (Checked(id) == on) return;
+    SendMessageA(Item(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    CheckChanged(id);
+}
+
+void Tsettingsform::CheckChanged(int id) {
+    const bool on = Checked(id);
+    switch (id) {
+    case IDC_SAMEFOLDER: samefolderClick(); break;
+    case IDC_OPENFOLDERBOX: cfg.openfolder = on; break;      // openfolderClick
+    case IDC_RECURSE: cfg.recurse = on; break;               // recurseClick
+    case IDC_ASKOVERWRITE: cfg.askoverwrite = on; break;     // askoverwriteClick
+    default: break;
+    }
+}
+
+void Tsettingsform::samefolderClick() {
+    const bool on = Checked(IDC_SAMEFOLDER);
+    for (HWND control : {setup_.selectpath, setup_.openfolder, setup_.path, Item(IDC_OPENFOLDERBOX)})
+        EnableWindow(control, !on);
+    cfg.samefolder = on;
+    if (on) {
+        SetChecked(IDC_OPENFOLDERBOX, false);
+        cfg.openfolder = false;
+    }
+}
+
+void Tsettingsform::NavTreeView1Change(HTREEITEM node) {
+    const HWND tree = Item(IDC_NAVTREEVIEW1);
+    if (!node || TreeView_GetParent(tree, node)) return;  // only top-level nodes have pages
+    TVITEMA item{};
+    item.mask = TVIF_PARAM;
+    item.hItem = node;
+    if (SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) ShowPage(static_cast<int>(item.lParam));
+}
+
+void Tsettingsform::Label15Click() { win::ShellOpen(hwnd_, kMakerSite, "", SW_SHOWNORMAL); }
+
+void Tsettingsform::Label17Click() {
+    win::ShellOpen(hwnd_, std::string("mailto:") + kSupportMail, "", SW_SHOWNORMAL);
+}
+
+}  // namespace korvella::settings
