@@ -493,9 +493,12 @@ void Tmainform::OnCommand(int id) {
 
 void Tmainform::FillToolsMenu() {
     static_assert(kCompanions.size() == IDM_TOOL_LAST - IDM_TOOL_FIRST + 1);
-    const HMENU tools = GetSubMenu(GetMenu(hwnd_), 2);
+    const HMENU tools = CreatePopupMenu();
     for (size_t i = 0; i < kCompanions.size(); ++i)
         AppendMenuA(tools, MF_STRING, IDM_TOOL_FIRST + i, kCompanions[i].caption);
+    // Between "Action" and "Help"; the menu bar owns it from here on.
+    InsertMenuA(GetMenu(hwnd_), 2, MF_BYPOSITION | MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(tools), "&Tools");
+    DrawMenuBar(hwnd_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -132,6 +132,26 @@ public:
         VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
         return text;
     }
+    // The text of the selected node of a tree view in the program.
+    std::string TreeSelection(HWND tree) const {
+        const LPARAM node = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+        if (!node) return {};
+        constexpr size_t kText = 256;
+        char* remote = static_cast<char*>(
+            VirtualAllocEx(pi_.hProcess, nullptr, sizeof(TVITEMA) + kText, MEM_COMMIT, PAGE_READWRITE));
+        TVITEMA item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = reinterpret_cast<HTREEITEM>(node);
+        item.pszText = remote + sizeof(TVITEMA);
+        item.cchTextMax = kText;
+        WriteProcessMemory(pi_.hProcess, remote, &item, sizeof item, nullptr);
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote));
+        char text[kText] = "";
+        ReadProcessMemory(pi_.hProcess, remote + sizeof(TVITEMA), text, kText - 1, nullptr);
+        VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
+        return text;
+    }
+
     std::vector<std::string> Statuses() const {
         std::vector<std::string> s;
         for (int i = 0; i < Rows(); ++i) s.push_back(Cell(i, 4));

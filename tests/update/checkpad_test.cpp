@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/launch_record.h"
 #include "support/test_paths.h"
 #include "update/version_resource.h"
 #include "win/reg_key.h"
@@ -265,43 +266,6 @@ TEST_F(UpdateCheck, OneCheckAtATimeAndClosingCutsARunningCheckOff) {
     EXPECT_EQ(body, "1");
 }
 
-// Points the shell's http handler at launch_recorder.exe while a test runs.
-class HttpHandlerRecorder {
-public:
-    explicit HttpHandlerRecorder(const std::string& record) {
-        SetEnvironmentVariableA("KORVELLA_LAUNCH_RECORD", record.c_str());
-        DeleteFileA(record.c_str());
-        HKEY key = nullptr;
-        RegCreateKeyExA(HKEY_CLASSES_ROOT, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
-        key_.reset(key);
-        char saved[4096];
-        DWORD size = sizeof saved;
-        DWORD type = 0;
-        if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(saved), &size) == ERROR_SUCCESS)
-            saved_ = std::string(saved, size ? size - 1 : 0);
-        const std::string command = "\"" + test::TestTool("launch_recorder.exe") + "\" \"%1\"";
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       static_cast<DWORD>(command.size() + 1));
-    }
-    ~HttpHandlerRecorder() {
-        if (saved_)
-            RegSetValueExA(key_.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_->c_str()),
-                           static_cast<DWORD>(saved_->size() + 1));
-    }
-
-private:
-    static constexpr char kKey[] = "http\\shell\\open\\command";
-    win::UniqueKey key_;
-    std::optional<std::string> saved_;
-};
-
-std::string ReadRecord(const std::string& record) {
-    std::ifstream in(record);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 TEST_F(UpdateCheck, YesOpensOnlyWebAddresses) {
     const std::string recorder = test::TestTool("launch_recorder.exe");
     const std::string localRecord = test::TestData("update_local_open.txt");
@@ -314,7 +278,7 @@ TEST_F(UpdateCheck, YesOpensOnlyWebAddresses) {
     for (char& c : fileUrl)
         if (c == '\\') c = '/';
     {
-        HttpHandlerRecorder handler(localRecord);
+        test::SchemeHandlerRecorder handler("http", localRecord);
         for (const std::string& address : {fileUrl, recorder}) {
             SCOPED_TRACE(address);
             dialogs.shown.clear();
@@ -326,7 +290,7 @@ TEST_F(UpdateCheck, YesOpensOnlyWebAddresses) {
         }
     }
     {
-        HttpHandlerRecorder handler(webRecord);
+        test::SchemeHandlerRecorder handler("http", webRecord);
         // "Yes": the shell opens the download address with the http handler.
         dialogs.shown.clear();
         dialogs.answers = {IDYES};
@@ -337,7 +301,7 @@ TEST_F(UpdateCheck, YesOpensOnlyWebAddresses) {
         ASSERT_TRUE(win::PumpUntil([&] { return GetFileAttributesA(webRecord.c_str()) != INVALID_FILE_ATTRIBUTES; },
                                    60000));
     }
-    EXPECT_NE(ReadRecord(webRecord).find(download), std::string::npos) << ReadRecord(webRecord);
+    EXPECT_NE(test::RecordedCommandLine(webRecord).find(download), std::string::npos) << test::RecordedCommandLine(webRecord);
     // The recorder of the "Yes" has run; one started by the local addresses would have too.
     EXPECT_EQ(GetFileAttributesA(localRecord.c_str()), INVALID_FILE_ATTRIBUTES);
 }

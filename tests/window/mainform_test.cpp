@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "settings/config.h"
+#include "settings/settings_ids.h"
+#include "settings/settingsform.h"
 #include "support/test_paths.h"
 #include "win/gui_handoff.h"
 #include "window/command_ids.h"
@@ -68,8 +70,12 @@ public:
         return name;
     }
     void ShowFolder(HWND, const std::string& folder) override { shownFolders.push_back(folder); }
-    std::optional<std::string> PickFolder(HWND, const std::string&) override { return pickedFolder; }
+    std::optional<std::string> PickFolder(HWND, const std::string& start) override {
+        pickStarts.push_back(start);
+        return pickedFolder;
+    }
     std::optional<std::string> pickedFolder;         // what the folder picker returns
+    std::vector<std::string> pickStarts;             // where it was asked to start
     std::string lastFilter;
     std::vector<std::string> shownFolders;
 };
@@ -701,3 +707,131 @@ TEST_F(ScanTest, CommandLineAddsFilesQueuesFoldersAndRunsAutomated) {
     EXPECT_FALSE(form_->Ended());
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// The settings dialog and the window's other commands
+
+namespace {
+
+bool Checked(HWND dialog, int id) { return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+void Click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0); }
+// Picks an entry of a drop-down list as the user does: the selection moves, the owner hears of it.
+void Pick(HWND owner, int id, int position) {
+    const HWND list = GetDlgItem(owner, id);
+    SendMessageA(list, CB_SETCURSEL, position, 0);
+    SendMessageA(owner, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+}  // namespace
+
+TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
+    settings::Tsettingsform& settings = form_->SettingsForm();
+    const HWND dialog = settings.Handle();
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    Command(IDM_SETTINGS);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_TRUE(IsWindowEnabled(form_->Handle()));  // not modal
+
+    struct Choice { int id, position; const int32_t& field; };
+    for (const Choice& c : {Choice{IDC_MP3SRATE, 6, cfg.mp3srate}, Choice{IDC_MP3MODE, 0, cfg.mp3mode},
+                            Choice{IDC_MP3BITRATE, 13, cfg.mp3bitrate}, Choice{IDC_WAVSRATE, 3, cfg.wavsrate},
+                            Choice{IDC_WAVMODE, 0, cfg.wavmode}}) {
+        Pick(dialog, c.id, c.position);
+        EXPECT_EQ(c.field, c.position) << c.id;
+    }
+    for (int id : {IDC_RECURSE, IDC_ASKOVERWRITE}) {
+        Click(dialog, id);
+        EXPECT_EQ(id == IDC_RECURSE ? cfg.recurse : cfg.askoverwrite, Checked(dialog, id)) << id;
+        Click(dialog, id);
+        EXPECT_EQ(id == IDC_RECURSE ? cfg.recurse : cfg.askoverwrite, Checked(dialog, id)) << id;
+    }
+
+    // Same-folder output couples the window's output-folder controls and the open-folder option.
+    if (Checked(dialog, IDC_SAMEFOLDER)) Click(dialog, IDC_SAMEFOLDER);
+    if (!Checked(dialog, IDC_OPENFOLDERBOX)) Click(dialog, IDC_OPENFOLDERBOX);
+    EXPECT_TRUE(cfg.openfolder);
+    auto outputControls = [&] {
+        std::vector<bool> enabled;
+        for (int id : {IDC_SELECTPATH, IDC_OPENFOLDER, IDC_PATH}) enabled.push_back(IsWindowEnabled(GetDlgItem(form_->Handle(), id)));
+        enabled.push_back(IsWindowEnabled(GetDlgItem(dialog, IDC_OPENFOLDERBOX)));
+        return enabled;
+    };
+    Click(dialog, IDC_SAMEFOLDER);
+    EXPECT_TRUE(cfg.samefolder);
+    EXPECT_FALSE(cfg.openfolder);
+    EXPECT_FALSE(Checked(dialog, IDC_OPENFOLDERBOX));
+    EXPECT_EQ(outputControls(), std::vector<bool>(4, false));
+    Click(dialog, IDC_SAMEFOLDER);
+    EXPECT_FALSE(cfg.samefolder);
+    EXPECT_FALSE(cfg.openfolder);
+    EXPECT_EQ(outputControls(), std::vector<bool>(4, true));
+
+    // "Ok" hides; the page shown stays for the next showing.
+    settings.SelectNode(settings::kAboutPage);
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    Command(IDM_SETTINGS);
+    EXPECT_EQ(settings.ActivePage(), settings::kAboutPage);
+    char version[64] = "";
+    GetDlgItemTextA(dialog, IDC_LABEL11, version, sizeof version);
+    EXPECT_EQ(version, "Version " + form_->VersionText());
+}
+
+TEST_F(MainformTest, ToolsMenuListsTheSevenCompanions) {
+    const HMENU tools = GetSubMenu(GetMenu(form_->Handle()), 2);
+    ASSERT_EQ(GetMenuItemCount(tools), 7);
+    for (int i = 0; i < 7; ++i) {
+        char caption[64] = "";
+        GetMenuStringA(tools, i, caption, sizeof caption, MF_BYPOSITION);
+        EXPECT_EQ(GetMenuItemID(tools, i), static_cast<UINT>(IDM_TOOL_FIRST + i));
+        EXPECT_EQ(std::string(caption).rfind("Quorvane ", 0), 0u) << caption;
+    }
+}
+
+TEST_F(MainformTest, EncoderOptionsShowsThePageOfTheChosenFormat) {
+    settings::Tsettingsform& settings = form_->SettingsForm();
+    struct Case { int format; settings::Page page; };
+    for (const Case& c : {Case{1, settings::kWavPage}, Case{0, settings::kMp3Page}}) {
+        Pick(form_->Handle(), IDC_FORMATBOX, c.format);
+        EXPECT_EQ(cfg.codec, c.format);
+        Command(IDC_BUTTON3);
+        EXPECT_TRUE(IsWindowVisible(settings.Handle()));
+        EXPECT_EQ(settings.ActivePage(), c.page);
+    }
+}
+
+TEST_F(MainformTest, BrowseSetsTheOutputFolderAndCancelKeepsIt) {
+    auto pathText = [&] {
+        char text[MAX_PATH * 4] = "";
+        GetDlgItemTextA(form_->Handle(), IDC_PATH, text, sizeof text);
+        return std::string(text);
+    };
+    SetDlgItemTextA(form_->Handle(), IDC_PATH, cfg.output.c_str());
+    dialogs_.pickedFolder = dir_ + "\\in";
+    Command(IDC_SELECTPATH);
+    EXPECT_EQ(cfg.output, dir_ + "\\in");
+    EXPECT_EQ(pathText(), dir_ + "\\in");
+
+    // A shown folder that no longer exists: the picker starts where it was last; cancel keeps it.
+    const std::string gone = dir_ + "\\gone";
+    SetDlgItemTextA(form_->Handle(), IDC_PATH, gone.c_str());
+    cfg.output = gone;
+    dialogs_.pickedFolder.reset();
+    Command(IDC_SELECTPATH);
+    EXPECT_EQ(dialogs_.pickStarts, (Strings{dir_ + "\\out", ""}));
+    EXPECT_EQ(cfg.output, gone);
+    EXPECT_EQ(pathText(), gone);
+}
+
+TEST_F(MainformTest, FormatChangedDuringABatchAppliesToTheRowsNotYetStarted) {
+    form_->addfile(Source("clip20.flv", "first.flv"));
+    form_->addfile(Source("clip20.flv", "second.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(form_->converting());
+    Pick(form_->Handle(), IDC_FORMATBOX, 1);  // WAV while the first row converts
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+    EXPECT_TRUE(Exists(Out("first.mp3")));
+    EXPECT_TRUE(Exists(Out("second.wav")));
+    EXPECT_FALSE(Exists(Out("second.mp3")));
+}

@@ -1,7 +1,9 @@
-// Stands in for korvella.exe in the context-menu tests: copied into a folder as korvella.exe,
-// it writes the command line it was started with, its current directory and the window show
-// state it was given (UTF-8, one per line) to the file named by KORVELLA_LAUNCH_RECORD. It writes a side file first and renames
-// it, so a reader never sees half a record.
+// Stands in for a program the tests expect to be started (korvella.exe for the context menu,
+// the web browser, the help viewer, a companion program): copied or registered under that
+// program's name, it writes the command line it was started with, its current directory and
+// the window show state it was given (UTF-8, one per line) to the file named by
+// KORVELLA_LAUNCH_RECORD. It writes a side file first and renames it, so a reader never sees
+// half a record.
 #include <windows.h>
 
 #include <string>
