@@ -571,14 +571,19 @@ void Tmainform::ShowListMenu(int x, int y) {
 int Tmainform::RowCount() const { return ListView_GetItemCount(Item(IDC_FILES)); }
 
 std::string Tmainform::RowText(int row, int column) const {
-    std::string text(1024, '\0');
-    LVITEMA item{};
-    item.iSubItem = column;
-    item.pszText = text.data();
-    item.cchTextMax = static_cast<int>(text.size());
-    const auto length = SendMessageA(Item(IDC_FILES), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-    text.resize(static_cast<size_t>(length));
-    return text;
+    // A path may be longer than any fixed buffer: read again with more room until it fits.
+    for (size_t room = 1024;; room *= 2) {
+        std::string text(room, '\0');
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = text.data();
+        item.cchTextMax = static_cast<int>(text.size());
+        const auto length = SendMessageA(Item(IDC_FILES), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+        if (static_cast<size_t>(length) + 1 < room || room >= (1u << 20)) {
+            text.resize(static_cast<size_t>(length));
+            return text;
+        }
+    }
 }
 
 void Tmainform::SetRowText(int row, int column, const std::string& text) {

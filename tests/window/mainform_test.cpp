@@ -240,6 +240,10 @@ TEST_F(MainformTest, DroppedFlvFilesAreAddedAndFoldersQueued) {
     EXPECT_EQ(form_->RowText(2, kPathColumn), name);  // read at its full length
     EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:20");
     EXPECT_EQ(form_->folderlist, (Strings{dir_ + "\\in"}));
+    // Rows give their texts back at any length (the batch reads its sources from them).
+    const std::string huge = dir_ + "\\in\\" + std::string(1500, 'h') + ".flv";
+    form_->addfile(huge);
+    EXPECT_EQ(form_->RowText(form_->RowCount() - 1, kPathColumn), huge);
 }
 
 TEST_F(MainformTest, DeleteClearAndMovingRows) {
