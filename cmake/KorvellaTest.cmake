@@ -1,7 +1,7 @@
 # korvella_test(<name> SOURCES <files...> [LIBS <targets...>] [SERIAL] [PROPERTIES <name value...>])
 # Builds one GoogleTest executable and registers each of its tests with CTest (PROPERTIES: further
 # test properties of each, e.g. FIXTURES_REQUIRED).
-# In the Windows tree the tests run under Wine (the toolchain's emulator) and carry the
+# In the Windows tree the tests run under Wine (through cmake/wine-test) and carry the
 # program's manifest, so they see the same code page and common controls as korvella.exe.
 include(GoogleTest)
 
@@ -17,7 +17,7 @@ function(korvella_test name)
     # The folders reach the Windows-side tests through the emulator's command line: test
     # discovery splits a list-valued ENVIRONMENT property, so only its first entry would arrive.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-      "env;KORVELLA_DIST=${KORVELLA_DIST};KORVELLA_TESTDATA=${KORVELLA_TESTDATA};KORVELLA_TOOLS=${CMAKE_BINARY_DIR}/bin;${CMAKE_CROSSCOMPILING_EMULATOR}")
+      "env;KORVELLA_DIST=${KORVELLA_DIST};KORVELLA_TESTDATA=${KORVELLA_TESTDATA};KORVELLA_TOOLS=${CMAKE_BINARY_DIR}/bin;${CMAKE_SOURCE_DIR}/cmake/wine-test")
   endif()
   set(props ${T_PROPERTIES})
   if(T_SERIAL)
