@@ -14,28 +14,13 @@
 #include "support/korvella_process.h"
 #include "support/launch_record.h"
 #include "support/settings_key.h"
+#include "support/test_folders.h"
 #include "support/test_paths.h"
 #include "window/command_ids.h"
 
 using namespace korvella::test;
 
 namespace {
-
-// A folder under the test data, emptied of files.
-std::string Folder(const std::string& name) {
-    const std::string dir = TestData(name);
-    CreateDirectoryA(TestData("commands").c_str(), nullptr);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + "\\" + found.cFileName).c_str());
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    return dir;
-}
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -85,7 +70,7 @@ void Close(const Program& program) {
 // A change in the dialog is in force at once: Mono picked on the MP3 page makes the next file
 // mono without "Ok"; the close box keeps it; the registry gets it when the main window closes.
 TEST(Commands, SettingsApplyAtOnceAndAreSavedAtClose) {
-    const std::string out = Folder("commands\\settings");
+    const std::string out = EmptyFolder("commands\\settings");
     Settings::Remove();
     Settings::Set("output", out);
     Settings::Set("codec", 0);
@@ -193,7 +178,7 @@ TEST(Commands, EncoderOptionsOpensThePageOfTheFormat) {
 // display names the full path.
 TEST(Commands, HelpOpensTheHelpFileByItsShortPath) {
     // The program installed in a folder whose name has blanks.
-    const std::string folder = Folder("commands\\Korvella Program Files");
+    const std::string folder = EmptyFolder("commands\\Korvella Program Files");
     for (const char* file : {"korvella.exe", "ffmpeg.exe", "MediaInfo.dll", "korvella.chm"})
         ASSERT_TRUE(CopyFileA(DistFile(file).c_str(), (folder + "\\" + file).c_str(), FALSE)) << file;
     const std::string help = folder + "\\korvella.chm";
@@ -265,7 +250,7 @@ TEST(Commands, ToolsEntriesStartTheCompanionOrOpenItsPage) {
         Close(program);
     }
     {
-        const std::string folder = Folder("commands\\Audio Cutter") + "\\";
+        const std::string folder = EmptyFolder("commands\\Audio Cutter") + "\\";
         ASSERT_TRUE(CopyFileA(TestTool("launch_recorder.exe").c_str(), (folder + "audiocutter.exe").c_str(), FALSE));
         RegSetValueExA(key, "path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                        static_cast<DWORD>(folder.size() + 1));

@@ -14,6 +14,7 @@
 
 #include "support/korvella_process.h"
 #include "support/settings_key.h"
+#include "support/test_folders.h"
 #include "support/test_paths.h"
 #include "window/command_ids.h"
 
@@ -23,25 +24,10 @@ using korvella::test::Wait;
 using korvella::test::Box;
 using korvella::test::kFilenameBox;
 using korvella::test::TestData;
+using korvella::test::EmptyFolder;
 using korvella::test::Settings;
 
 namespace {
-
-// An empty folder under the test data.
-std::string Folder(const std::string& name) {
-    const std::string dir = TestData(name);
-    CreateDirectoryA(TestData("e2e").c_str(), nullptr);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + "\\" + found.cFileName).c_str());
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    return dir;
-}
 
 std::string Checksum(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -69,7 +55,7 @@ TEST(EndToEnd, BatchesConvertEveryRowWithTheStoredEncoderSettings) {
     for (const auto& run : runs) {
         SCOPED_TRACE(run.folder);
         Settings::Remove();
-        Settings::Set("output", Folder(run.folder));
+        Settings::Set("output", EmptyFolder(run.folder));
         Settings::Set("codec", run.codec);
         Settings::Set("mp3srate", run.srate);
         Settings::Set("wavsrate", run.srate);
@@ -111,7 +97,7 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     EXPECT_TRUE(errorIcon);
     program.Answer(box, IDOK);
 
-    Folder("e2e\\refusals");
+    EmptyFolder("e2e\\refusals");
     program.Command(IDM_CONVERT);
     box = program.WaitBox();
     EXPECT_EQ(box.text, "Conversion list is empty. Please add files before start conversion.");
@@ -195,7 +181,7 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
 // The overwrite question and the save dialog, answered in the real boxes: No + a new name
 // converts to that name, No + cancel skips the row, Yes overwrites.
 TEST(EndToEnd, OverwriteQuestionInTheRealBoxes) {
-    const std::string out = Folder("e2e\\overwrite");
+    const std::string out = EmptyFolder("e2e\\overwrite");
     const std::string target = out + "\\clip20.mp3", renamed = out + "\\renamed.mp3";
     Settings::Remove();
     Settings::Set("output", out);
@@ -248,7 +234,7 @@ namespace {
 
 // A folder under the test data holding copies of clip20.flv under the given names.
 std::string FolderWith(const std::string& name, const Strings& videos) {
-    const std::string dir = Folder(name);
+    const std::string dir = EmptyFolder(name);
     for (const std::string& video : videos)
         EXPECT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), (dir + "\\" + video).c_str(), FALSE)) << video;
     return dir;
@@ -259,7 +245,7 @@ std::string FolderWith(const std::string& name, const Strings& videos) {
 // The shell extension's form (quoted full paths, one folder name with blanks) and a folder:
 // the files are rows at once, the folder is scanned once the window shows; no batch starts.
 TEST(EndToEnd, CommandLineAddsFilesAndScansFolders) {
-    const std::string out = Folder("e2e\\cmdline-out");
+    const std::string out = EmptyFolder("e2e\\cmdline-out");
     Settings::Remove();
     Settings::Set("output", out);
     const std::string blanks = FolderWith("e2e\\my clips", {"first.FLV"});
@@ -281,7 +267,7 @@ TEST(EndToEnd, CommandLineAddsFilesAndScansFolders) {
 // "/automate clip.flv" (a relative name, in any letter case) converts without a click; the
 // switch in second place does nothing.
 TEST(EndToEnd, AutomatedRunConvertsWithoutAClick) {
-    const std::string out = Folder("e2e\\automate-out");
+    const std::string out = EmptyFolder("e2e\\automate-out");
     const std::string in = FolderWith("e2e\\automate-in", {"clip.flv"});
     Settings::Remove();
     Settings::Set("output", out);
@@ -297,7 +283,7 @@ TEST(EndToEnd, AutomatedRunConvertsWithoutAClick) {
         ASSERT_TRUE(program.Exited());
         EXPECT_EQ(program.ExitCode(), 0u);
     }
-    Folder("e2e\\automate-out");
+    EmptyFolder("e2e\\automate-out");
     {
         Program program("clip.flv /AUTOMATE", in);
         ASSERT_TRUE(program.Main());
@@ -312,7 +298,7 @@ TEST(EndToEnd, AutomatedRunConvertsWithoutAClick) {
 // Nothing to convert: the process ends by itself with exit code 1, never waiting for the
 // user, and the settings stay as they were.
 TEST(EndToEnd, AutomatedRunWithNothingToConvertEndsWithExitCodeOne) {
-    const std::string empty = Folder("e2e\\automate-empty");
+    const std::string empty = EmptyFolder("e2e\\automate-empty");
     std::ofstream(empty + "\\notes.txt") << "no video here";
     for (const std::string& arguments : Strings{"/AUTOMATE", "/AUTOMATE \"" + empty + "\""}) {
         SCOPED_TRACE(arguments);
