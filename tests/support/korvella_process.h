@@ -118,38 +118,18 @@ public:
 
     // The text of one cell, read through memory lent in the program's process.
     std::string Cell(int row, int column) const {
-        constexpr size_t kText = 1024;
-        char* remote = static_cast<char*>(
-            VirtualAllocEx(pi_.hProcess, nullptr, sizeof(LVITEMA) + kText, MEM_COMMIT, PAGE_READWRITE));
         LVITEMA item{};
         item.iSubItem = column;
-        item.pszText = remote + sizeof(LVITEMA);
-        item.cchTextMax = kText;
-        WriteProcessMemory(pi_.hProcess, remote, &item, sizeof item, nullptr);
-        SendMessageA(List(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote));
-        char text[kText] = "";
-        ReadProcessMemory(pi_.hProcess, remote + sizeof(LVITEMA), text, kText - 1, nullptr);
-        VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
-        return text;
+        return RemoteText(List(), LVM_GETITEMTEXTA, row, item);
     }
     // The text of the selected node of a tree view in the program.
     std::string TreeSelection(HWND tree) const {
         const LPARAM node = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
         if (!node) return {};
-        constexpr size_t kText = 256;
-        char* remote = static_cast<char*>(
-            VirtualAllocEx(pi_.hProcess, nullptr, sizeof(TVITEMA) + kText, MEM_COMMIT, PAGE_READWRITE));
         TVITEMA item{};
         item.mask = TVIF_TEXT;
         item.hItem = reinterpret_cast<HTREEITEM>(node);
-        item.pszText = remote + sizeof(TVITEMA);
-        item.cchTextMax = kText;
-        WriteProcessMemory(pi_.hProcess, remote, &item, sizeof item, nullptr);
-        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote));
-        char text[kText] = "";
-        ReadProcessMemory(pi_.hProcess, remote + sizeof(TVITEMA), text, kText - 1, nullptr);
-        VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
-        return text;
+        return RemoteText(tree, TVM_GETITEMA, 0, item);
     }
 
     std::vector<std::string> Statuses() const {
@@ -159,6 +139,23 @@ public:
     }
 
 private:
+    // Asks a control of the program for a text through an item record (LVITEMA, TVITEMA): the
+    // record and the text's buffer live in the program's memory while the control fills them.
+    template <class ItemRecord>
+    std::string RemoteText(HWND control, UINT message, WPARAM wp, ItemRecord item) const {
+        constexpr size_t kText = 1024;
+        char* remote = static_cast<char*>(
+            VirtualAllocEx(pi_.hProcess, nullptr, sizeof item + kText, MEM_COMMIT, PAGE_READWRITE));
+        item.pszText = remote + sizeof item;
+        item.cchTextMax = kText;
+        WriteProcessMemory(pi_.hProcess, remote, &item, sizeof item, nullptr);
+        SendMessageA(control, message, wp, reinterpret_cast<LPARAM>(remote));
+        char text[kText] = "";
+        ReadProcessMemory(pi_.hProcess, remote + sizeof item, text, kText - 1, nullptr);
+        VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
+        return text;
+    }
+
     static std::string LongName(const std::string& path) {
         char buffer[MAX_PATH * 4];
         const DWORD length = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
