@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,26 @@ inline std::vector<std::string> FlvFiles(const std::string& folder) {
     } while (FindNextFileA(h, &found));
     FindClose(h);
     return files;
+}
+
+// The arguments "<folder> [passes]" of a benchmark over a folder of .flv files.
+struct FolderRun {
+    std::vector<std::string> files;
+    int passes = 3;
+};
+
+// Reads them; nothing (after saying why on stderr) when there is no folder or no .flv file in it.
+inline std::optional<FolderRun> ReadFolderRun(int argc, char** argv, const char* program) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <folder> [passes]\n", program);
+        return std::nullopt;
+    }
+    FolderRun run{FlvFiles(argv[1]), argc > 2 ? std::max(1, std::atoi(argv[2])) : 3};
+    if (run.files.empty()) {
+        std::fprintf(stderr, "no .flv files in %s\n", argv[1]);
+        return std::nullopt;
+    }
+    return run;
 }
 
 }  // namespace korvella::bench

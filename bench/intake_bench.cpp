@@ -20,19 +20,13 @@ using namespace korvella;
 using namespace korvella::bench;
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: intake_bench <folder> [passes]\n");
-        return 2;
-    }
-    const std::vector<std::string> files = FlvFiles(argv[1]);
-    const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    if (files.empty()) {
-        std::fprintf(stderr, "no .flv files in %s\n", argv[1]);
-        return 2;
-    }
+    const auto run = ReadFolderRun(argc, argv, "intake_bench");
+    if (!run) return 2;
+    const std::vector<std::string>& files = run->files;
+    const int passes = run->passes;
 
     window::Win32Dialogs dialogs;
-    window::Tmainform form({GetModuleHandleA(nullptr), &dialogs, "", false});
+    window::Tmainform form({GetModuleHandleA(nullptr), &dialogs, "", false, {}});
     std::vector<double> probe, intake;
     for (int pass = 1; pass <= passes; ++pass) {
         auto start = std::chrono::steady_clock::now();

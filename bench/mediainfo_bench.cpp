@@ -19,16 +19,10 @@ using korvella::media::TMediaInfoDll;
 using namespace korvella::bench;
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: mediainfo_bench <folder> [passes]\n");
-        return 2;
-    }
-    const std::vector<std::string> files = FlvFiles(argv[1]);
-    const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    if (files.empty()) {
-        std::fprintf(stderr, "no .flv files in %s\n", argv[1]);
-        return 2;
-    }
+    const auto run = ReadFolderRun(argc, argv, "mediainfo_bench");
+    if (!run) return 2;
+    const std::vector<std::string>& files = run->files;
+    const int passes = run->passes;
 
     std::vector<double> rates;
     for (int pass = 1; pass <= passes; ++pass) {
