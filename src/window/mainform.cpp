@@ -13,6 +13,7 @@
 #include "settings/settingsform.h"
 #include "win/dialog_class.h"
 #include "win/dialog_layout.h"
+#include "win/file_attributes.h"
 #include "win/shell.h"
 #include "window/batch_options.h"
 #include "window/command_ids.h"
@@ -23,6 +24,8 @@
 namespace korvella::window {
 
 using settings::cfg;
+using win::DirectoryExists;
+using win::FileExists;
 
 namespace {
 
@@ -68,16 +71,6 @@ std::string Narrow(const std::wstring& text) {
     std::string out(size, '\0');
     WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
-}
-
-bool DirectoryExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string FullPath(const std::string& path) {

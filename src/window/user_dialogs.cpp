@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "win/file_attributes.h"
+
 namespace korvella::window {
 
 namespace {
@@ -28,11 +30,6 @@ int CALLBACK PickerEvent(HWND picker, UINT msg, LPARAM lp, LPARAM data) {
         SendMessageA(picker, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path));
     }
     return 0;
-}
-
-bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -89,7 +86,7 @@ void Win32Dialogs::ShowFolder(HWND owner, const std::string& folder) {
 std::optional<std::string> Win32Dialogs::PickFolder(HWND owner, const std::string& startFolder) {
     // The shell's picker needs COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const std::string start = IsFolder(startFolder) ? startFolder : lastFolder_;
+    const std::string start = win::DirectoryExists(startFolder) ? startFolder : lastFolder_;
     char display[MAX_PATH] = "";
     BROWSEINFOA info{};
     info.hwndOwner = owner;

@@ -1,41 +1,18 @@
 #include "window/utils.h"
 
 #include <stdexcept>
-#include <vector>
 
+#include "settings/registry_store.h"
+#include "win/file_attributes.h"
 #include "win/reg_key.h"
 #include "win/shell.h"
 #include "window/mainform.h"
 
 namespace korvella::window {
-namespace {
-
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// A string value of a key under HKEY_CURRENT_USER; empty when the key or the value is missing.
-std::string UserString(const std::string& key, const char* value) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return {};
-    const win::UniqueKey owner(opened);
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExA(opened, value, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    std::vector<char> data(size + 1, '\0');
-    if (RegQueryValueExA(opened, value, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) !=
-        ERROR_SUCCESS)
-        return {};
-    return std::string(data.data());  // the stored text may or may not end with its terminator
-}
-
-}  // namespace
 
 void openhelp(const std::string& file, const std::string& topic) {
     const std::string suffix = topic.empty() ? "" : "::" + topic;
-    if (!FileExists(file) || !win::ShellOpen(nullptr, "hh.exe", win::ShortPath(file) + suffix, SW_SHOW))
+    if (!win::FileExists(file) || !win::ShellOpen(nullptr, "hh.exe", win::ShortPath(file) + suffix, SW_SHOW))
         throw std::runtime_error("Unable to open help file " + file);
 }
 
@@ -58,7 +35,16 @@ const std::array<Companion, 7> kCompanions = {{
 
 void runcompanion(UserDialogs& dialogs, HWND owner, const std::string& key, const std::string& program,
                   const std::string& argument, const std::string& webpage) {
-    const std::string folder = UserString(key, "path");
+    // The companion's folder; a key or value that is missing or unreadable means not installed.
+    std::string folder;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+        const win::UniqueKey owner(opened);
+        try {
+            folder = settings::RegistryKeyStore(opened).ReadText("path").value_or("");
+        } catch (const settings::ERegistryError&) {
+        }
+    }
     if (!folder.empty()) {
         win::ShellOpen(nullptr, folder + program, "\"" + argument + "\"", SW_SHOW);
         return;
