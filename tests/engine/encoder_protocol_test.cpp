@@ -28,13 +28,28 @@ struct ParseCase {
     double durationTenths;  // after the last chunk
 };
 
-// Lines as ffmpeg 4.1 (the encoder we ship) prints them: "\r\n" after header lines,
-// "\r" after each progress line.
+// Lines as ffmpeg 4.1 prints them (an older encoder a user may place beside the program):
+// "\r\n" after header lines, "\r" after each progress line.
 const std::string kDuration20s =
     "Input #0, flv, from 'clip.flv':\r\n  Metadata:\r\n    encoder         : Lavf59.27.100\r\n"
     "  Duration: 00:00:20.02, start: 0.000000, bitrate: 187 kb/s\r\n"
     "    Stream #0:0: Audio: mp3, 44100 Hz, mono, fltp, 64 kb/s\r\n";
 const std::string kOneMinute = "  Duration: 00:01:00.00, start: 0.000000, bitrate: 1 kb/s\r\n";
+
+// Recorded from the bundled encoder (ffmpeg 5.1) converting clip20.flv to MP3, paced by
+// "-af arealtime=speed=8" so that it printed several progress lines.
+const std::string kRecorded51Header =
+    "Input #0, flv, from 'clip20.flv':\r\n  Metadata:\r\n    title           : Test Tone\r\n"
+    "    artist          : Korvella Tests\r\n    encoder         : Lavf59.27.100\r\n"
+    "  Duration: 00:00:20.03, start: 0.000000, bitrate: 498 kb/s\r\n"
+    "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\r\n"
+    "  Stream #0:1: Video: flv1, yuv420p, 320x240, 300 kb/s, 25 fps, 25 tbr, 1k tbn\r\n"
+    "Stream mapping:\r\n  Stream #0:0 -> #0:0 (mp3 (mp3float) -> mp3 (libmp3lame))\r\n"
+    "Press [q] to stop, [?] for help\r\nOutput #0, mp3, to 'clip20.mp3':\r\n  Metadata:\r\n"
+    "    TIT2            : Test Tone\r\n    TPE1            : Korvella Tests\r\n"
+    "    TSSE            : Lavf59.27.100\r\n  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\r\n"
+    "    Metadata:\r\n      encoder         : Lavc59.37.100 libmp3lame\r\n"
+    "size=       0kB time=00:00:00.00 bitrate=N/A speed=   0x    \r";
 
 std::string Progress(const std::string& time) {
     return "size=     256kB time=" + time + " bitrate= 128.5kbits/s speed=32.6x    \r";
@@ -71,6 +86,17 @@ const ParseCase kParseCases[] = {
       {"size=     314kB time=00:00:20.03 bitrate= 128.3kbits/s speed=45.9x    \r\n"
        "video:0kB audio:313kB subtitle:0kB other streams:0kB global headers:0kB "
        "muxing overhead: 0.143929%\r\n",
+       100}},
+     200},
+    {"RecordedFromTheBundledFfmpeg51",
+     {{kRecorded51Header, std::nullopt},
+      {"size=      62kB time=00:00:03.89 bitrate= 129.9kbits/s speed=7.79x    \r", 20},
+      {"size=     125kB time=00:00:07.91 bitrate= 128.9kbits/s speed=7.89x    \r", 40},
+      {"size=     187kB time=00:00:11.93 bitrate= 128.6kbits/s speed=7.91x    \r", 60},
+      {"size=     251kB time=00:00:15.98 bitrate= 128.5kbits/s speed=7.95x    \r", 80},
+      {"size=     314kB time=00:00:20.03 bitrate= 128.4kbits/s speed=7.98x    \r\n"
+       "video:0kB audio:313kB subtitle:0kB other streams:0kB global headers:0kB "
+       "muxing overhead: 0.158571%\r\n",
        100}},
      200},
     {"LongTimesInHoursMinutesSeconds",
