@@ -28,6 +28,13 @@ public:
         RegGetValueA(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
         return value;
     }
+    // A text value, or empty when it is missing.
+    static std::string Text(const char* name) {
+        char value[4096] = "";
+        DWORD size = sizeof value;
+        RegGetValueA(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_SZ, nullptr, value, &size);
+        return value;
+    }
     static DWORD ValueCount() {
         HKEY key = nullptr;
         DWORD count = 0;
