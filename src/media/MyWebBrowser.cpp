@@ -15,6 +15,12 @@ constexpr DWORD flagTheme = 0x40000;
 // The system's HTML engine (mshtml's document object), which the WebBrowser control loads.
 constexpr CLSID clsidHTMLDocument = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
 
+// Creating a class failed because it is not there at all (not registered, or its DLL missing).
+bool IsMissing(HRESULT hr) {
+    return hr == REGDB_E_CLASSNOTREG || hr == CLASS_E_CLASSNOTAVAILABLE ||
+           hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+}
+
 std::string HresultText(HRESULT hr) {
     char text[16];
     wsprintfA(text, "0x%08lX", static_cast<unsigned long>(hr));
@@ -28,19 +34,30 @@ TMyWebBrowser::~TMyWebBrowser() { Destroy(); }
 
 void TMyWebBrowser::Create(HWND parent, const RECT& rect) {
     Destroy();
-    parent_ = parent;
-    rect_ = rect;
     // The control cannot show a page without the system's HTML engine (Wine without Gecko
     // has none): find that out now rather than after a wait for a document that never comes.
     win::ComPtr<IUnknown> engine;
     HRESULT hr = CoCreateInstance(clsidHTMLDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, engine.put_void());
-    if (FAILED(hr)) throw EBrowser("The HTML engine is not available (" + HresultText(hr) + ")");
+    if (IsMissing(hr)) throw ENoHtmlEngine("The HTML engine is not available (" + HresultText(hr) + ")");
+    if (FAILED(hr)) throw EBrowser("The HTML engine cannot be started (" + HresultText(hr) + ")");
     engine.reset();
 
-    hr = CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, object_.put_void());
+    win::ComPtr<IOleObject> control;
+    hr = CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, control.put_void());
+    if (IsMissing(hr)) throw ENoHtmlEngine("The browser control is not available (" + HresultText(hr) + ")");
     if (FAILED(hr)) throw EBrowser("Cannot create the browser control (" + HresultText(hr) + ")");
+    Place(parent, rect, control.get());
+}
+
+void TMyWebBrowser::Place(HWND parent, const RECT& rect, IOleObject* control) {
+    Destroy();
+    parent_ = parent;
+    rect_ = rect;
+    frame_.reset(TBrowserFrame::New(parent));
+    control->AddRef();
+    object_.reset(control);
     object_->SetClientSite(this);
-    hr = object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, parent, &rect_);
+    HRESULT hr = object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, parent, &rect_);
     if (SUCCEEDED(hr)) hr = object_->QueryInterface(IID_IWebBrowser2, browser_.put_void());
     if (FAILED(hr)) {
         Destroy();
@@ -55,6 +72,12 @@ void TMyWebBrowser::Destroy() {
         object_->SetClientSite(nullptr);
         object_.reset();
     }
+    if (frame_) {
+        // The control may still be named as the frame's active object: let go of it here, or
+        // the two would keep each other alive.
+        frame_->SetActiveObject(nullptr, nullptr);
+        frame_.reset();
+    }
 }
 
 void TMyWebBrowser::SetBounds(const RECT& rect) {
@@ -63,6 +86,17 @@ void TMyWebBrowser::SetBounds(const RECT& rect) {
     win::ComPtr<IOleInPlaceObject> inPlace;
     if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject, inPlace.put_void())))
         inPlace->SetObjectRects(&rect_, &rect_);
+}
+
+bool TMyWebBrowser::TranslateKey(MSG& msg) {
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !frame_ || !parent_) return false;
+    if (msg.hwnd != parent_ && !IsChild(parent_, msg.hwnd)) return false;
+    // Held for the call: the control may name another active object (or none) meanwhile.
+    IOleInPlaceActiveObject* active = frame_->ActiveObject();
+    if (!active) return false;
+    active->AddRef();
+    const win::ComPtr<IOleInPlaceActiveObject> held(active);
+    return held->TranslateAccelerator(&msg) == S_OK;
 }
 
 // IUnknown ------------------------------------------------------------------------------------
@@ -108,8 +142,8 @@ HRESULT TMyWebBrowser::ShowObject() { return S_OK; }
 HRESULT TMyWebBrowser::OnShowWindow(WINBOOL) { return S_OK; }
 HRESULT TMyWebBrowser::RequestNewObjectLayout() { return E_NOTIMPL; }
 
-// IOleInPlaceSite: the control lives in parent_ at rect_; there is no frame or document window
-// with menus or tool bars to share.
+// IOleInPlaceSite: the control lives in parent_ at rect_; parent_ is also its frame (frame_),
+// which has no menus or tool bars to share.
 
 HRESULT TMyWebBrowser::GetWindow(HWND* out) {
     if (!out) return E_POINTER;
@@ -124,14 +158,17 @@ HRESULT TMyWebBrowser::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIW
                                         LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
     if (frame) *frame = nullptr;
     if (doc) *doc = nullptr;
-    if (pos) *pos = rect_;
-    if (clip) *clip = rect_;
-    if (info) {
-        info->fMDIApp = FALSE;
-        info->hwndFrame = parent_;
-        info->haccel = nullptr;
-        info->cAccelEntries = 0;
-    }
+    if (!frame || !doc || !pos || !clip || !info) return E_INVALIDARG;
+    if (!frame_) return E_UNEXPECTED;  // not placed in a window yet
+    // The window is both frame and document window, so there is no separate document window.
+    frame_->AddRef();
+    *frame = frame_.get();
+    *pos = rect_;
+    *clip = rect_;
+    info->fMDIApp = FALSE;
+    info->hwndFrame = parent_;
+    info->haccel = nullptr;
+    info->cAccelEntries = 0;
     return S_OK;
 }
 HRESULT TMyWebBrowser::Scroll(SIZE) { return E_NOTIMPL; }
@@ -223,10 +260,45 @@ win::ComPtr<IDispatch> Document(IWebBrowser2* browser) {
 void Check(HRESULT hr, const char* what) {
     if (FAILED(hr)) throw EBrowser(std::string(what) + " (" + HresultText(hr) + ")");
 }
+
+// Set while writehtml serves window messages on this thread.
+thread_local bool waitingForDocument = false;
+
+// Serves window messages until browser has a document, at most wait. False when WM_QUIT came
+// meanwhile: it is posted again, so that the program's own loop still ends.
+bool WaitForDocument(IWebBrowser2* browser, std::chrono::milliseconds wait, win::ComPtr<IDispatch>& document) {
+    struct Waiting {
+        Waiting() { waitingForDocument = true; }
+        ~Waiting() { waitingForDocument = false; }
+    } waiting;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!(document = Document(browser))) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw EBrowser("The browser control gave no page to write into within " + std::to_string(wait.count()) +
+                           " ms");
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return false;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
 }  // namespace
 
-void writehtml(const std::string& report, IWebBrowser2* browser, std::chrono::milliseconds documentWait) {
+bool writehtml(const std::string& report, IWebBrowser2* browser, std::chrono::milliseconds documentWait) {
     if (!browser) throw EBrowser("There is no browser control to show the page");
+    // A request that arrives while an earlier one waits would write first and then be
+    // overwritten by the older report: it is refused.
+    if (waitingForDocument) throw EBrowser("The browser control is still opening its first page");
+    // The messages served below may close the window and let go of the caller's reference.
+    browser->AddRef();
+    const win::ComPtr<IWebBrowser2> held(browser);
     win::ComPtr<IDispatch> document = Document(browser);
     if (!document) {
         VARIANT empty;
@@ -235,20 +307,7 @@ void writehtml(const std::string& report, IWebBrowser2* browser, std::chrono::mi
         const HRESULT hr = browser->Navigate(blank, &empty, &empty, &empty, &empty);
         SysFreeString(blank);
         Check(hr, "The browser control cannot open an empty page");
-        // The document arrives while window messages are processed; a browser that never
-        // delivers one must not hang the window.
-        const auto deadline = std::chrono::steady_clock::now() + documentWait;
-        while (!(document = Document(browser))) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                throw EBrowser("The browser control gave no page to write into within " +
-                               std::to_string(documentWait.count()) + " ms");
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
+        if (!WaitForDocument(browser, documentWait, document)) return false;
     }
     win::ComPtr<IHTMLDocument2> html;
     Check(document->QueryInterface(IID_IHTMLDocument2, html.put_void()), "The browser's page is not an HTML document");
@@ -268,6 +327,7 @@ void writehtml(const std::string& report, IWebBrowser2* browser, std::chrono::mi
     SafeArrayDestroy(pieces);  // frees the string too
     Check(hr, "The page text could not be written");
     Check(html->close(), "The page could not be completed");
+    return true;
 }
 
 }  // namespace korvella::media

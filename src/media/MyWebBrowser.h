@@ -2,7 +2,9 @@
 // TMyWebBrowser: the system's WebBrowser control placed in a window, with this object as its
 // client site. The browser asks its site (IDocHostUIHandler, IDocHostShowUI) how to look and
 // what to do with context menus and shortcuts; the answers follow four flags, all false unless
-// set: no context menu, Ctrl shortcuts swallowed, no 3-D border, no scroll bars.
+// set: no context menu, Ctrl shortcuts swallowed, no 3-D border, no scroll bars. As the
+// control's container it also gives the control a frame (TBrowserFrame) and passes it the key
+// messages meant for the page.
 #include <windows.h>
 #include <exdisp.h>
 #include <mshtmhst.h>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "media/browser_frame.h"
 #include "win/com_ptr.h"
 
 namespace korvella::media {
@@ -23,6 +26,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The system has no HTML engine (Wine without Gecko): no page can ever be shown here.
+class ENoHtmlEngine : public EBrowser {
+public:
+    using EBrowser::EBrowser;
+};
+
 class TMyWebBrowser final : public IOleClientSite,
                             public IOleInPlaceSite,
                             public IDocHostUIHandler,
@@ -31,13 +40,21 @@ public:
     // A site without a control yet; the caller holds the one reference (Release to free).
     static TMyWebBrowser* New();
 
-    // Creates the WebBrowser control as a child of parent, filling rect. Throws EBrowser when
-    // the control or the HTML engine behind it cannot be created.
+    // Creates the WebBrowser control as a child of parent, filling rect. Throws ENoHtmlEngine
+    // when the system has no HTML engine, EBrowser when the control cannot be created or placed.
     void Create(HWND parent, const RECT& rect);
+    // Places control (a WebBrowser control made by the caller) in parent at rect, with this
+    // object as its site, and activates it there. Throws EBrowser when the control refuses.
+    void Place(HWND parent, const RECT& rect, IOleObject* control);
     // Lets go of the control (before the parent window is destroyed).
     void Destroy();
     void SetBounds(const RECT& rect);
     IWebBrowser2* Browser() const { return browser_.get(); }
+
+    // Offers a key message for a window inside the parent to the control's active object, as
+    // a container must (Tab, arrows and Ctrl+C in the page; the host flags then apply through
+    // TranslateAccelerator below). True when the control used the message.
+    bool TranslateKey(MSG& msg);
 
     bool ContextMenuEnabled = false;
     bool AcceleratorsEnabled = false;
@@ -104,13 +121,17 @@ private:
     RECT rect_{};
     win::ComPtr<IOleObject> object_;
     win::ComPtr<IWebBrowser2> browser_;
+    win::ComPtr<TBrowserFrame> frame_;  // the parent as the control's in-place frame
 };
 
 // Replaces the page shown in browser by report (8-bit text in the process's ANSI code page).
 // Loads "about:blank" first when the browser has no document yet, and waits for it while
-// processing window messages, at most documentWait; throws EBrowser with the reason when the
-// document does not come, lacks IHTMLDocument2, or refuses the write or close.
-void writehtml(const std::string& report, IWebBrowser2* browser,
+// processing window messages, at most documentWait, holding its own reference to browser.
+// Returns false, having written nothing, when the program is ending: WM_QUIT came during
+// that wait (it is posted again for the program's own loop). Throws EBrowser with the reason
+// when the document does not come, lacks IHTMLDocument2, or refuses the write or close, and
+// when called again on this thread during that wait (by a message the wait dispatched).
+bool writehtml(const std::string& report, IWebBrowser2* browser,
                std::chrono::milliseconds documentWait = std::chrono::seconds(10));
 
 }  // namespace korvella::media

@@ -68,11 +68,9 @@ TFileInfo::TFileInfo(HINSTANCE instance, HWND owner) : owner_(owner) {
 
     browser_ = TMyWebBrowser::New();  // all four host flags stay false
     try {
-        RECT client;
-        GetClientRect(hwnd_, &client);
-        browser_->Create(hwnd_, client);
+        CreateView();
     } catch (const EBrowser&) {
-        UseTextView();  // no HTML engine here: the report is shown as text
+        // Reported when a report is asked for: the browser is made again then.
     }
 }
 
@@ -84,6 +82,18 @@ TFileInfo::~TFileInfo() {
     if (hwnd_) DestroyWindow(hwnd_);
     if (font_) DeleteObject(font_);
     if (oleStarted_) OleUninitialize();
+}
+
+// The browser, or the text view where the system has no HTML engine; any other failure leaves
+// neither and is thrown.
+void TFileInfo::CreateView() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    try {
+        browser_->Create(hwnd_, client);
+    } catch (const ENoHtmlEngine&) {
+        UseTextView();
+    }
 }
 
 void TFileInfo::UseTextView() {
@@ -106,19 +116,20 @@ void TFileInfo::UseTextView() {
 }
 
 void TFileInfo::setfilename(const std::string& path) {
+    if (!hwnd_) return;  // gone with the main window: the program is ending
     const ReportValues values = ProbeForReport(path);
-    if (browser_) {
-        try {
-            writehtml(buildreport(path, values), browser_->Browser());
-            return;
-        } catch (const EBrowser&) {
-            UseTextView();  // the browser cannot show the page: show the text instead
-        }
+    if (!text_ && !browser_->Browser()) CreateView();
+    if (text_) {
+        SetWindowTextA(text_, buildreporttext(path, values).c_str());
+        return;
     }
-    SetWindowTextA(text_, buildreporttext(path, values).c_str());
+    writehtml(buildreport(path, values), browser_->Browser());
 }
 
+bool TFileInfo::PreTranslateMessage(MSG& msg) { return browser_ && browser_->TranslateKey(msg); }
+
 void TFileInfo::Show() {
+    if (!hwnd_) return;
     if (!IsWindowVisible(hwnd_)) {
         RECT mine, over;
         GetWindowRect(hwnd_, &mine);

@@ -1,8 +1,7 @@
 #pragma once
 // TFileInfo: the "File Properties" window. It shows the report of one file (see
-// properties_report.h) in the embedded browser, or, where the browser cannot show a page (no
-// HTML engine), the same report as plain text in a read-only view. Created once, hidden;
-// closing it only hides it.
+// properties_report.h) in the embedded browser, or, where the system has no HTML engine, the
+// same report as plain text in a read-only view. Created once, hidden; closing it only hides it.
 #include <windows.h>
 
 #include <string>
@@ -26,10 +25,15 @@ public:
     TFileInfo(const TFileInfo&) = delete;
     TFileInfo& operator=(const TFileInfo&) = delete;
 
-    // Shows the report of path (replacing the last one); does not show the window.
+    // Shows the report of path (replacing the last one); does not show the window. Throws
+    // EBrowser when the browser cannot be made or cannot show the page (the caller's error
+    // display reports it).
     void setfilename(const std::string& path);
     // Shows the window centred over its owner, or brings it to the front when visible.
     void Show();
+    // For the program's message loop: key messages meant for the page go to the browser
+    // control first. True when the control used the message.
+    bool PreTranslateMessage(MSG& msg);
 
     HWND Handle() const { return hwnd_; }
     // The read-only text view, when the report is shown as plain text; null otherwise.
@@ -39,6 +43,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateView();
     void UseTextView();
     void Layout();
 

@@ -46,7 +46,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         mainform.FileInfo = &fileInfo;
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (mainform.PreTranslateMessage(msg)) continue;
+            if (mainform.PreTranslateMessage(msg) || fileInfo.PreTranslateMessage(msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }

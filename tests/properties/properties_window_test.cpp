@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "support/test_paths.h"
 
@@ -30,6 +32,50 @@ std::string WindowText(HWND hwnd) {
     std::string text(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
     text.resize(static_cast<size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
     return text;
+}
+
+// Wine's WebBrowser control on an OLE thread; the test is skipped where there is none.
+struct RealBrowser {
+    IWebBrowser2* p = nullptr;
+    bool ole = SUCCEEDED(OleInitialize(nullptr));
+    RealBrowser() {
+        CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2, reinterpret_cast<void**>(&p));
+    }
+    ~RealBrowser() {
+        if (p) p->Release();
+        if (ole) OleUninitialize();
+    }
+    IOleObject* Object() const {
+        IOleObject* object = nullptr;
+        p->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object));
+        return object;
+    }
+};
+
+// A top-level window standing for the properties window, with one child standing for the page.
+struct HostWindow {
+    HWND frame = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    HWND page = CreateWindowExA(0, "STATIC", "page", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, frame, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ~HostWindow() { DestroyWindow(frame); }
+};
+
+// Runs a routine once from whatever serves this thread's messages next (a timer's callback).
+std::function<void()> pendingRoutine;
+void CALLBACK RunPending(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const std::function<void()> routine = std::move(pendingRoutine);
+    routine();
+}
+void RunFromMessages(std::function<void()> routine) {
+    pendingRoutine = std::move(routine);
+    SetTimer(nullptr, 0, 1, RunPending);
+}
+
+ULONG References(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
 }
 }  // namespace
 
@@ -222,12 +268,184 @@ TEST(MyWebBrowser, ABrowserThatGivesNoDocumentIsAClearErrorNotAHang) {
         OleUninitialize();
         GTEST_SKIP() << "no WebBrowser control here";
     }
+    // What the messages served during the wait do: a second request is refused (it would be
+    // overwritten by the older report), and the control is held by the wait itself, so a window
+    // that closes meanwhile and lets go of its control leaves nothing dangling.
+    ULONG referencesDuring = 0;
+    bool served = false;
+    RunFromMessages([&] {
+        served = true;
+        referencesDuring = References(browser);
+        try {
+            writehtml("<p>newer</p>", browser);
+            ADD_FAILURE() << "a second request ran inside the first";
+        } catch (const EBrowser& e) {
+            EXPECT_STREQ(e.what(), "The browser control is still opening its first page");
+        }
+    });
     try {
         writehtml("<html></html>", browser, std::chrono::milliseconds(300));
         ADD_FAILURE() << "a page was written: this machine has an HTML engine";
+    } catch (const ENoHtmlEngine& e) {
+        ADD_FAILURE() << "a slow document is not a missing engine: " << e.what();
     } catch (const EBrowser& e) {
         EXPECT_STREQ(e.what(), "The browser control gave no page to write into within 300 ms");
     }
+    EXPECT_TRUE(served);
+    EXPECT_EQ(referencesDuring, References(browser) + 1);
+
+    // The program ending during the wait ends the wait at once, writing nothing, and the quit
+    // stays for the program's own loop.
+    PostQuitMessage(7);
+    EXPECT_FALSE(writehtml("<html></html>", browser, std::chrono::seconds(60)));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+
     browser->Release();
     OleUninitialize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host's side of the OLE conversation, against Wine's real WebBrowser control (which exists
+// here but, without an HTML engine, never gets a document).
+
+namespace {
+// The control's active object as the page's would be: it records the key messages offered to
+// it and answers with the given result. (Wine's control never names one: it has no page.)
+class RecordingActiveObject final : public IOleInPlaceActiveObject {
+public:
+    std::vector<UINT> offered;
+    HRESULT answer = S_OK;
+    ULONG references = 1;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceActiveObject) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }  // lives on the test's stack
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(WINBOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG msg) override {
+        offered.push_back(msg->message);
+        return answer;
+    }
+    HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(WINBOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDocWindowActivate(WINBOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, WINBOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EnableModeless(WINBOOL) override { return S_OK; }
+};
+}  // namespace
+
+TEST(MyWebBrowser, ThePlacedControlGetsAFrameAndTheKeysForThePage) {
+    RealBrowser browser;
+    if (!browser.p) GTEST_SKIP() << "no WebBrowser control here";
+    HostWindow window;
+    Site site;
+    IOleInPlaceFrame* frame = reinterpret_cast<IOleInPlaceFrame*>(1);
+    IOleInPlaceUIWindow* doc = reinterpret_cast<IOleInPlaceUIWindow*>(1);
+    RECT pos{}, clip{};
+    OLEINPLACEFRAMEINFO info{};
+    info.cb = sizeof info;
+
+    // Not placed yet: no frame to give, so no success either.
+    EXPECT_EQ(site->GetWindowContext(&frame, &doc, &pos, &clip, &info), E_UNEXPECTED);
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(site->GetWindowContext(&frame, &doc, nullptr, &clip, &info), E_INVALIDARG);
+
+    const RECT rect{0, 0, 300, 200};
+    IOleObject* object = browser.Object();
+    ASSERT_NE(object, nullptr);
+    site->Place(window.frame, rect, object);  // the real control activates in place in the window
+    object->Release();
+    ASSERT_NE(site->Browser(), nullptr);
+
+    ASSERT_EQ(site->GetWindowContext(&frame, &doc, &pos, &clip, &info), S_OK);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(doc, nullptr);  // the frame window is the document window too
+    EXPECT_TRUE(EqualRect(&pos, &rect));
+    EXPECT_TRUE(EqualRect(&clip, &rect));
+    EXPECT_EQ(info.hwndFrame, window.frame);
+    EXPECT_FALSE(info.fMDIApp);
+    EXPECT_EQ(info.haccel, nullptr);
+    HWND frameWindow = nullptr;
+    EXPECT_EQ(frame->GetWindow(&frameWindow), S_OK);
+    EXPECT_EQ(frameWindow, window.frame);
+    IOleInPlaceUIWindow* asUIWindow = nullptr;
+    ASSERT_EQ(frame->QueryInterface(IID_IOleInPlaceUIWindow, reinterpret_cast<void**>(&asUIWindow)), S_OK);
+    RECT border;
+    EXPECT_EQ(asUIWindow->GetBorder(&border), INPLACE_E_NOTOOLSPACE);  // no tool bars to give room to
+    EXPECT_EQ(asUIWindow->SetBorderSpace(nullptr), S_OK);
+    asUIWindow->Release();
+    OLEMENUGROUPWIDTHS widths{{5, 5, 5, 5, 5, 5}};
+    EXPECT_EQ(frame->InsertMenus(CreateMenu(), &widths), S_OK);
+    EXPECT_EQ(widths.width[0] + widths.width[2] + widths.width[4], 0);  // no menus of the window's own
+    EXPECT_EQ(widths.width[1], 5);                                       // the control's groups untouched
+    MSG key{window.page, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_EQ(frame->TranslateAccelerator(&key, 0), S_FALSE);
+
+    // The control names its active object on the frame when the page takes the focus; from then
+    // on the key messages for windows inside the properties window go to it first.
+    RecordingActiveObject active;
+    ASSERT_EQ(frame->SetActiveObject(&active, L"page"), S_OK);
+    HostWindow elsewhere;
+    struct Case {
+        HWND target;
+        UINT message;
+        HRESULT answer;
+        bool offered, used;
+    } cases[] = {
+        {window.page, WM_KEYDOWN, S_OK, true, true},      // Tab, arrows, Ctrl+C in the page
+        {window.page, WM_KEYDOWN, S_FALSE, true, false},  // not the control's: the program's turn
+        {window.page, WM_CHAR, S_FALSE, true, false},
+        {window.page, WM_SYSKEYDOWN, S_OK, true, true},
+        {window.frame, WM_KEYUP, S_OK, true, true},
+        {elsewhere.page, WM_KEYDOWN, S_OK, false, false},  // another window's keys
+        {window.page, WM_LBUTTONDOWN, S_OK, false, false}, // not a key message
+    };
+    for (const Case& c : cases) {
+        active.offered.clear();
+        active.answer = c.answer;
+        MSG msg{c.target, c.message, 'C', 0, 0, {}};
+        EXPECT_EQ(site->TranslateKey(msg), c.used) << c.message;
+        EXPECT_EQ(!active.offered.empty(), c.offered) << c.message;
+    }
+
+    // Deactivated, and then with the control gone, nothing is offered and nothing is kept.
+    ASSERT_EQ(frame->SetActiveObject(nullptr, nullptr), S_OK);
+    EXPECT_EQ(active.references, 1u);
+    active.offered.clear();
+    EXPECT_FALSE(site->TranslateKey(key));
+    frame->SetActiveObject(&active, nullptr);
+    frame->Release();
+    site->Destroy();
+    EXPECT_FALSE(site->TranslateKey(key));
+    EXPECT_TRUE(active.offered.empty());
+    EXPECT_EQ(active.references, 1u);
+}
+
+TEST(FileInfo, OnlyAMissingHtmlEngineGivesTheTextView) {
+    TFileInfo info(GetModuleHandleA(nullptr), nullptr);  // starts OLE on this thread
+
+    // Creating the browser here either works or finds no HTML engine; no other failure is expected.
+    HostWindow window;
+    Site site;
+    bool noEngine = false;
+    try {
+        site->Create(window.frame, RECT{0, 0, 300, 200});
+    } catch (const ENoHtmlEngine& e) {
+        noEngine = true;
+        EXPECT_EQ(std::string(e.what()).rfind("The HTML engine is not available (0x", 0), 0u) << e.what();
+    }
+    site->Destroy();
+
+    EXPECT_EQ(info.TextView() != nullptr, noEngine);
+    EXPECT_EQ(info.WebBrowser() && info.WebBrowser()->Browser(), !noEngine);
 }
