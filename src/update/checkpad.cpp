@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <utility>
 #include <vector>
 
 #include "update/version_compare.h"
@@ -14,9 +15,10 @@ namespace korvella::update {
 // It frees itself when it ends; the checker waits for its thread before going away.
 class TVInfoDownload {
 public:
-    TVInfoDownload(TmGetNewVer& component, std::string url, std::string& buffer, bool failureDlg, DWORD timeoutMs)
+    TVInfoDownload(TmGetNewVer& component, std::string url, std::string& buffer, bool failureDlg, DWORD timeoutMs,
+                   DWORD deadlineMs)
         : component_(component), url_(std::move(url)), buffer_(buffer), failureDlg_(failureDlg),
-          timeoutMs_(timeoutMs) {}
+          timeoutMs_(timeoutMs), deadlineMs_(deadlineMs) {}
 
     static DWORD WINAPI ThreadProc(void* param) {
         auto* self = static_cast<TVInfoDownload*>(param);
@@ -32,11 +34,11 @@ public:
 private:
     void Execute() {
         buffer_.clear();
-        failed_ = component_.download_.DownloadFile(url_, buffer_, timeoutMs_, [this] {
-            component_.Message("Unable to download file.", kApplicationTitle, MB_OK);
-        }) != 0;
-        component_.handoff_.Run([this] {
-            if (component_.closing_) return;
+        failed_ = component_.download_.DownloadFile(
+                      url_, buffer_, timeoutMs_,
+                      [this] { component_.Message("Unable to download file.", kApplicationTitle, MB_OK); },
+                      deadlineMs_) != 0;
+        component_.RunOnWindow([this] {
             if (failed_ && failureDlg_) {
                 component_.Message("Couldn't download file version information from:\r\n" + url_ + " !", "Warning",
                                    MB_ICONWARNING | MB_OK);
@@ -51,6 +53,7 @@ private:
     std::string& buffer_;
     bool failureDlg_;
     DWORD timeoutMs_;
+    DWORD deadlineMs_;
     bool failed_ = false;
 };
 
@@ -71,7 +74,7 @@ void TmGetNewVer::CheckNewVersion() {
     // One check at a time: two would share the buffer.
     if (Checking() || closing_) return;
     worker_.reset();
-    auto* thread = new TVInfoDownload(*this, URLCurrVerFile, buffer_, FailureDlg, TimeoutMs);
+    auto* thread = new TVInfoDownload(*this, URLCurrVerFile, buffer_, FailureDlg, TimeoutMs, DeadlineMs);
     HANDLE handle = CreateThread(nullptr, 0, &TVInfoDownload::ThreadProc, thread, 0, nullptr);
     if (!handle) {
         delete thread;
@@ -80,11 +83,30 @@ void TmGetNewVer::CheckNewVersion() {
     worker_.reset(handle);
 }
 
+bool TmGetNewVer::DeferClose() {
+    if (stepsOnWindow_ == 0) return false;
+    closeDeferred_ = true;
+    return true;
+}
+
+void TmGetNewVer::RunOnWindow(const std::function<void()>& step) {
+    handoff_.Run([&] {
+        if (closing_) return;
+        struct OnWindow {
+            TmGetNewVer& checker;
+            explicit OnWindow(TmGetNewVer& c) : checker(c) { ++checker.stepsOnWindow_; }
+            ~OnWindow() {
+                if (--checker.stepsOnWindow_ == 0 && std::exchange(checker.closeDeferred_, false) && checker.owner_)
+                    PostMessageA(checker.owner_, WM_CLOSE, 0, 0);
+            }
+        } onWindow(*this);
+        step();
+    });
+}
+
 int TmGetNewVer::Message(const std::string& text, const std::string& caption, UINT flags) {
     int answer = 0;
-    handoff_.Run([&] {
-        if (!closing_) answer = dialogs_.Message(owner_, text, caption, flags);
-    });
+    RunOnWindow([&] { answer = dialogs_.Message(owner_, text, caption, flags); });
     return answer;
 }
 

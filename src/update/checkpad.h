@@ -38,18 +38,28 @@ public:
     bool FailureDlg = true;
     bool DownloadDlg = true;
     TOnGetURLEvent OnGetURL;
-    // Limit for connecting and for each wait on the server; read when a check starts.
+    // Limits of the download, read when a check starts: for connecting and for each wait on
+    // the server, and for the whole download (tests shorten the latter to see it reached).
     DWORD TimeoutMs = 15000;
+    DWORD DeadlineMs = kDownloadDeadlineMs;
 
     // Starts one check and returns at once. While a check runs, does nothing.
     void CheckNewVersion();
     bool Checking() const;
+
+    // For the owner's close. While the window thread runs a step of the check (one of its
+    // message boxes, the evaluation), the checker must not be freed: it would wait for its
+    // worker, which waits for that step. Then returns true (the owner stays open) and posts
+    // WM_CLOSE to the owner when the step is over (the box answered); otherwise false.
+    bool DeferClose();
 
 private:
     friend class TVInfoDownload;
 
     // The evaluation step, on the window thread.
     void ProcessVersionFile();
+    // Runs a step of the check on the window thread, unless the checker is going away.
+    void RunOnWindow(const std::function<void()>& step);
     // Shows a message on the window thread unless the checker is going away.
     int Message(const std::string& text, const std::string& caption, UINT flags);
 
@@ -60,6 +70,8 @@ private:
     VersionDownload download_;
     win::UniqueHandle worker_;
     std::atomic<bool> closing_{false};
+    int stepsOnWindow_ = 0;       // steps the window thread is in (window thread only)
+    bool closeDeferred_ = false;  // the owner asked to close meanwhile
 };
 
 }  // namespace korvella::update

@@ -2,6 +2,7 @@
 
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -96,7 +97,8 @@ VersionDownload::VersionDownload() : aborted_(CreateEventA(nullptr, TRUE, FALSE,
 void VersionDownload::Abort() { SetEvent(aborted_.get()); }
 
 int VersionDownload::DownloadFile(const std::string& address, std::string& buffer, DWORD timeoutMs,
-                                  const std::function<void()>& onReadFailure) {
+                                  const std::function<void()>& onReadFailure, DWORD deadlineMs) {
+    const DWORD start = GetTickCount();
     auto transfer = std::make_shared<Transfer>();
     transfer->address = address;
     transfer->timeoutMs = timeoutMs;
@@ -109,15 +111,21 @@ int VersionDownload::DownloadFile(const std::string& address, std::string& buffe
             failed = true;
         }
     }
-    // Wait while data keeps coming; silence for timeoutMs, or an abort, ends the wait.
+    // Wait while data keeps coming, up to the deadline; silence for timeoutMs, the deadline or
+    // an abort ends the wait.
     while (!failed) {
-        const DWORD idle = GetTickCount() - transfer->lastActivity;
-        const DWORD left = idle >= timeoutMs ? 0 : timeoutMs - idle;
+        const DWORD last = transfer->lastActivity;  // read before the clock, so never after it
+        const DWORD now = GetTickCount();
+        const DWORD idle = now - last;
+        const DWORD elapsed = now - start;
+        if (idle >= timeoutMs || elapsed >= deadlineMs) {
+            failed = true;
+            break;
+        }
         const HANDLE events[] = {transfer->finished.get(), aborted_.get()};
-        const DWORD r = WaitForMultipleObjects(2, events, FALSE, left);
+        const DWORD r = WaitForMultipleObjects(2, events, FALSE, std::min(timeoutMs - idle, deadlineMs - elapsed));
         if (r == WAIT_OBJECT_0) break;
-        if (r == WAIT_TIMEOUT && GetTickCount() - transfer->lastActivity < timeoutMs) continue;
-        failed = true;
+        if (r != WAIT_TIMEOUT) failed = true;  // aborted
     }
     if (failed) transfer->abandoned = true;
 

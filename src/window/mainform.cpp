@@ -426,6 +426,8 @@ void Tmainform::LayoutControls() {
 }
 
 bool Tmainform::FormCloseQuery() {
+    // An update check's box is open (we are inside it): the close comes again once it is answered.
+    if (updater_ && updater_->DeferClose()) return false;
     if (!busy()) return true;
     dialogs_.Message(hwnd_, "Operation in progress. Please wait...", "Operation in progress",
                      MB_ICONWARNING | MB_OK);

@@ -8,9 +8,12 @@
 
 #include <cctype>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/launch_record.h"
@@ -35,10 +38,12 @@ public:
     std::vector<Shown> shown;
     std::deque<int> answers;
     DWORD thread = 0;  // the thread the last box was shown on
+    std::function<void()> whileShown;  // happens once, while the next box is open
 
     int Message(HWND, const std::string& text, const std::string& caption, UINT flags) override {
         shown.push_back({text, caption, flags});
         thread = GetCurrentThreadId();
+        if (whileShown) std::exchange(whileShown, nullptr)();
         if (answers.empty()) return IDOK;
         const int answer = answers.front();
         answers.pop_front();
@@ -264,6 +269,95 @@ TEST_F(UpdateCheck, OneCheckAtATimeAndClosingCutsARunningCheckOff) {
     update::VersionDownload counter;
     ASSERT_EQ(counter.DownloadFile(Address("/hits?path=" + QueryValue(silent)), body, 10000, [] {}), 0);
     EXPECT_EQ(body, "1");
+}
+
+TEST_F(UpdateCheck, ADownloadThatTricklesEndsAtTheDeadline) {
+    // Data every 0.1 s, and the whole body would take minutes. With the silence limit out of
+    // reach only the deadline can end this download, with the outcome of any failed read.
+    TmGetNewVer checker(nullptr, dialogs);
+    checker.URLCurrVerFile = Address("/trickle?version=2.3.0.0");
+    checker.TimeoutMs = 600000;
+    checker.DeadlineMs = 2000;
+    RunCheck(checker);
+    ExpectShown({{"Unable to download file.", "Korvella", MB_OK},
+                 {Warning(checker.URLCurrVerFile), "Warning", MB_ICONWARNING | MB_OK}});
+}
+
+// The owner window as the main window treats the checker: its close frees the checker, unless
+// the checker defers it.
+class ClosingOwner {
+public:
+    explicit ClosingOwner(window::UserDialogs& dialogs) {
+        hwnd_ = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+        SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        original_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClosingOwner::Proc)));
+        checker = std::make_unique<TmGetNewVer>(hwnd_, dialogs);
+    }
+    ~ClosingOwner() {
+        if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    }
+    HWND Handle() const { return hwnd_; }
+
+    std::unique_ptr<TmGetNewVer> checker;
+    int closesDeferred = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<ClosingOwner*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (message != WM_CLOSE) return CallWindowProcA(self->original_, hwnd, message, wp, lp);
+        if (self->checker && self->checker->DeferClose()) {
+            ++self->closesDeferred;
+            return 0;
+        }
+        self->checker.reset();  // waits for a running check
+        DestroyWindow(hwnd);
+        return 0;
+    }
+
+    HWND hwnd_ = nullptr;
+    WNDPROC original_ = nullptr;
+};
+
+TEST_F(UpdateCheck, ClosingTheOwnerWhileABoxIsOpenWaitsForTheAnswer) {
+    struct Case {
+        std::string path;
+        std::vector<std::string> texts;  // the boxes, in order; the close comes during the first
+    };
+    const Case cases[] = {
+        {"/pad?version=2.3.0.0", {kVersionQuestion}},
+        {"/pad?version=2.2.2.0", {kUpToDate}},
+        // During "Unable to download file.": the close comes before the warning could.
+        {"/closed", {"Unable to download file."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        dialogs.shown.clear();
+        dialogs.answers = {IDNO};
+        ClosingOwner owner(dialogs);
+        owner.checker->URLCurrVerFile =
+            c.path == "/closed" ? Address("/pad", ServerPorts().closed) : Address(c.path);
+        bool stillThere = false;
+        dialogs.whileShown = [&] {
+            // A close while the box is open (a real box's own loop would dispatch it).
+            SendMessageA(owner.Handle(), WM_CLOSE, 0, 0);
+            stillThere = IsWindow(owner.Handle()) && owner.checker;
+        };
+        owner.checker->CheckNewVersion();
+        ASSERT_TRUE(win::PumpUntil([&] { return !IsWindow(owner.Handle()); }, 120000)) << "the owner never closed";
+        EXPECT_TRUE(stillThere);
+        EXPECT_EQ(owner.closesDeferred, 1);
+        std::vector<std::string> texts;
+        for (const Shown& shown : dialogs.shown) texts.push_back(shown.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+
+    // With no box open, the close is not deferred.
+    ClosingOwner idle(dialogs);
+    EXPECT_FALSE(idle.checker->DeferClose());
+    SendMessageA(idle.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(idle.Handle()));
 }
 
 TEST_F(UpdateCheck, YesOpensOnlyWebAddresses) {

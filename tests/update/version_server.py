@@ -14,6 +14,8 @@ Paths (query ?version=V&url=U):
   /chunked    a version file sent chunked, without Content-Length
   /short      a Content-Length longer than the body, then the connection closes
   /silent     accepts and never answers
+  /trickle    a version file padded to 500 kB, sent 100 bytes every 0.1 s: never silent for
+              long (a read of 1 kB completes every second), but minutes for the whole body
   /hits?path=P  how many requests P (path and query) has had
   /korvella/korvella.xml  the program's own version file, for the window's check through this
               server as its proxy; it publishes the version in STATE.version (2.2.2.0 without one)
@@ -91,6 +93,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(pad(version, url), length=len(pad(version, url)) + 500)
         elif path == "/silent":
             time.sleep(3600)
+        elif path == "/trickle":
+            body = pad(version, url).ljust(500000, b" ")
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                for i in range(0, len(body), 100):
+                    self.wfile.write(body[i:i + 100])
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except OSError:
+                pass  # the client gave up
         elif path == "/korvella/korvella.xml":
             try:
                 with open(state_path + ".version") as f:
