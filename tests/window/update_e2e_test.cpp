@@ -109,4 +109,32 @@ TEST(EndToEnd, CheckUpdatesAsksAboutANewerVersionAndConfirmsTheLatest) {
     EXPECT_EQ(program.ExitCode(), 0u);
 }
 
+TEST(EndToEnd, ClosingTheWindowDuringTheUpdateQuestionWaitsForTheAnswer) {
+    const int port = ServerPort();
+    ASSERT_GT(port, 0);
+    ProxyThroughServer proxy(port);
+
+    Program program;
+    ASSERT_TRUE(program.Main());
+    Publish("2.3.0.0");
+    program.Command(IDM_CHECKUPDATES);
+    const Box box = program.WaitBox();
+    ASSERT_TRUE(box.hwnd);
+    ASSERT_EQ(box.caption, "Confirm");
+
+    // The close reaches the window while the question is open (the box's loop serves it); it
+    // returns, and the question stays, with the window behind it.
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(program.Main(), WM_CLOSE, 0, 0, SMTO_NORMAL, 30000, &result))
+        << "the program does not answer";
+    EXPECT_TRUE(IsWindow(box.hwnd));
+    EXPECT_TRUE(IsWindow(program.Main()));
+    EXPECT_FALSE(program.Exited(0));
+
+    // Answered, the close goes on: the program ends normally.
+    program.Answer(box, IDNO);
+    EXPECT_TRUE(program.Exited());
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
+
 }  // namespace
