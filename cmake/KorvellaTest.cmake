@@ -1,9 +1,11 @@
 # korvella_test(<name> SOURCES <files...> [LIBS <targets...>] [SERIAL] [PROPERTIES <name value...>])
 # Builds one GoogleTest executable and registers each of its tests with CTest (PROPERTIES: further
 # test properties of each, e.g. FIXTURES_REQUIRED).
-# In the Windows tree the tests run under Wine (through cmake/wine-test) and carry the
+# Every test runs through cmake/run-test, which lets a GoogleTest skip count as a skip only when
+# the program ended cleanly. In the Windows tree the tests run under Wine and carry the
 # program's manifest, so they see the same code page and common controls as korvella.exe.
 include(GoogleTest)
+set(KORVELLA_TEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-test)
 
 function(korvella_test name)
   cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
@@ -13,12 +15,14 @@ function(korvella_test name)
   endif()
   add_executable(${name} ${T_SOURCES} ${extra})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  # Test discovery and every test start the program through the target's emulator.
+  set(runner ${KORVELLA_TEST_RUNNER})
   if(WIN32)
     # The folders reach the Windows-side tests through the emulator's command line: test
     # discovery splits a list-valued ENVIRONMENT property, so only its first entry would arrive.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-      "env;KORVELLA_DIST=${KORVELLA_DIST};KORVELLA_TESTDATA=${KORVELLA_TESTDATA};KORVELLA_TOOLS=${CMAKE_BINARY_DIR}/bin;${CMAKE_SOURCE_DIR}/cmake/wine-test")
+    set(runner "env;KORVELLA_DIST=${KORVELLA_DIST};KORVELLA_TESTDATA=${KORVELLA_TESTDATA};KORVELLA_TOOLS=${CMAKE_BINARY_DIR}/bin;${runner};wine")
   endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
   set(props ${T_PROPERTIES})
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
