@@ -132,12 +132,17 @@ void ExpectProgressWellFormed(const JobLog& log) {
 TEST(PipeConvertRealEncoder, ConvertsFlvToMp3AndWavWithProgress) {
     const std::string input = TestData("clip20.flv");
     const std::string encoder = DistFile("ffmpeg.exe");
+    // How the job reads the encoder's output into progress depends on how that output falls
+    // into reads, which on a busy machine depends on the encoder's speed. The paced conversion
+    // (arealtime: at playing speed) surely reports positions while it runs and its last
+    // position at the end; the unpaced one is only checked for well-formed progress.
     struct Case {
         const char* ext;
         const char* arguments;  // the option text as the batch builds it, before the output name
+        bool paced;
     } cases[] = {
-        {"mp3", "-acodec libmp3lame -ab 128k -ac 2 -ar 44100 \""},
-        {"wav", "-vn -ac 1 -ar 22050 \""},
+        {"mp3", "-acodec libmp3lame -ab 128k -ac 2 -ar 44100 \"", false},
+        {"wav", "-vn -af arealtime -ac 1 -ar 22050 \"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ext);
@@ -152,9 +157,12 @@ TEST(PipeConvertRealEncoder, ConvertsFlvToMp3AndWavWithProgress) {
         EXPECT_EQ(log.errors, 0);
         EXPECT_FALSE(log.lastFailed);
         ExpectProgressWellFormed(log);
-        ASSERT_FALSE(log.positions.empty());
-        EXPECT_GE(log.positions.back(), 100);
         EXPECT_TRUE(std::is_sorted(log.positions.begin(), log.positions.end()));
+        if (c.paced) {
+            ASSERT_GE(log.positions.size(), 2u);
+            EXPECT_LT(log.positions.front(), 100);  // seen while the conversion ran
+            EXPECT_GE(log.positions.back(), 100);
+        }
 
         const std::string probe = RunAndCapture("\"" + encoder + "\" -hide_banner -i \"" + output + "\"");
         EXPECT_NEAR(ProbedSeconds(probe), 20.0, 0.1) << probe;
@@ -194,8 +202,9 @@ TEST(PipeConvertRealEncoder, StopEndsALongConversionPromptly) {
     job.Stop();  // after the end: harmless
 }
 
-// The scripts pause 250 ms after a duration so that it arrives in a read of its own: a chunk
-// holding a duration is not examined for a time, and a busy machine may merge close writes.
+// After each piece of output the scripts wait until the job has read it ("flush"), so that
+// the next piece arrives in a read of its own: a chunk holding a duration is not examined for
+// a time, and a field split over two writes must reach the job in two reads.
 TEST(PipeConvertFakeEncoder, OutcomesAndProgressFollowTheEncoderOutput) {
     struct Case {
         const char* name;
@@ -206,32 +215,32 @@ TEST(PipeConvertFakeEncoder, OutcomesAndProgressFollowTheEncoderOutput) {
         std::vector<int32_t> positions;
     } cases[] = {
         {"exit0_whatever_said", "out Error: everything broke\\n\nexit 0\n", true, 1, 0, false, {}},
-        {"exit1_buffer_complaint", "out size=1kB\\n\nsleep 250\nout [mp3] output buffer too small\\n\nexit 1\n",
+        {"exit1_buffer_complaint", "out size=1kB\\n\nflush\nout [mp3] output buffer too small\\n\nexit 1\n",
          true, 1, 0, false, {}},
         {"exit1_plain", "out Conversion failed!\\n\nexit 1\n", true, 0, 1, true, {}},
         {"exit1_no_error_handler", "out Conversion failed!\\n\nexit 1\n", false, 1, 0, true, {}},
         {"seconds_and_clock_times",
-         "out   Duration: 00:01:00.00, start: 0.000000, bitrate: 64 kb/s\\n\nsleep 250\n"
-         "out size= 1kB time=30.00 bitrate=1\\r\nsleep 250\n"
-         "out size= 2kB time=00:00:45.00 bitrate=1\\r\nsleep 250\n"
+         "out   Duration: 00:01:00.00, start: 0.000000, bitrate: 64 kb/s\\n\nflush\n"
+         "out size= 1kB time=30.00 bitrate=1\\r\nflush\n"
+         "out size= 2kB time=00:00:45.00 bitrate=1\\r\nflush\n"
          "out size= 3kB time=00:01:10.00 bitrate=1\\r\nexit 0\n",
          true, 1, 0, false, {50, 80, 120}},
         {"duration_split_over_two_reads",
-         "out   Duration: 00:0\nsleep 50\nout 1:00.00, start: 0.000000\\n\nsleep 250\n"
+         "out   Duration: 00:0\nflush\nout 1:00.00, start: 0.000000\\n\nflush\n"
          "out size= 1kB time=00:00:33.00 bitrate=1\\r\nexit 0\n",
          true, 1, 0, false, {60}},
         {"time_split_over_two_reads",
-         "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 250\nout size= 1kB time=00:00:3\nsleep 50\n"
+         "out   Duration: 00:01:00.00, start: 0.0\\n\nflush\nout size= 1kB time=00:00:3\nflush\n"
          "out 0.00 bitrate=1\\r\nexit 0\n",
          true, 1, 0, false, {50}},
         {"duration_not_available",
-         "out   Duration: N/A, start: 0.0\\n\nsleep 250\nout size= 1kB time=00:00:30.00 bitrate=1\\r\nexit 0\n",
+         "out   Duration: N/A, start: 0.0\\n\nflush\nout size= 1kB time=00:00:30.00 bitrate=1\\r\nexit 0\n",
          true, 1, 0, false, {}},
         {"time_before_any_duration", "out size= 1kB time=41.50 bitrate=1\\r\nexit 0\n", true, 1, 0, false, {}},
         {"time_without_blank_after_it",
-         "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 250\nout size= 1kB time=00:00:30.00\nexit 0\n",
+         "out   Duration: 00:01:00.00, start: 0.0\\n\nflush\nout size= 1kB time=00:00:30.00\nexit 0\n",
          true, 1, 0, false, {}},
-        {"zero_time", "out   Duration: 00:01:00.00, start: 0.0\\n\nsleep 250\nout time=0.00 x\nexit 0\n",
+        {"zero_time", "out   Duration: 00:01:00.00, start: 0.0\\n\nflush\nout time=0.00 x\nexit 0\n",
          true, 1, 0, false, {}},
     };
     for (const Case& c : cases) {
@@ -244,7 +253,9 @@ TEST(PipeConvertFakeEncoder, OutcomesAndProgressFollowTheEncoderOutput) {
         ASSERT_TRUE(WaitForCompletion(log, 1, 30000));
         EXPECT_EQ(log.finished, c.finished);
         EXPECT_EQ(log.errors, c.errors);
-        if (c.finished) EXPECT_EQ(log.lastFailed, c.failed);
+        if (c.finished) {
+            EXPECT_EQ(log.lastFailed, c.failed);
+        }
         EXPECT_EQ(log.positions, c.positions);
         ExpectProgressWellFormed(log);
     }
@@ -288,8 +299,8 @@ TEST(PipeConvertFakeEncoder, FinishedHandlerStartsTheNextJob) {
     TPipeConvert job;
     std::vector<int32_t> order;
     const std::string encoder = TestTool("fake_encoder.exe");
-    const std::string first = Script("chain1", "out   Duration: 00:00:10.00, start: 0\\n\nsleep 250\nout time=5.00 x\nexit 0\n");
-    const std::string second = Script("chain2", "out   Duration: 00:00:10.00, start: 0\\n\nsleep 250\nout time=10.00 x\nexit 0\n");
+    const std::string first = Script("chain1", "out   Duration: 00:00:10.00, start: 0\\n\nflush\nout time=5.00 x\nexit 0\n");
+    const std::string second = Script("chain2", "out   Duration: 00:00:10.00, start: 0\\n\nflush\nout time=10.00 x\nexit 0\n");
     int done = 0;
     job.OnConvertStatus = [&](TPipeConvert& sender, uint8_t, int32_t, int32_t, int32_t pos) {
         order.push_back(sender.ItemIndex * 1000 + pos);
@@ -309,7 +320,9 @@ TEST(PipeConvertFakeEncoder, FinishedHandlerStartsTheNextJob) {
 }
 
 TEST(PipeConvertFakeEncoder, DestroyingTheJobStopsItsEncoder) {
+    const std::string started = TempDir() + "destroyed-job-started";
     const std::string marker = TempDir() + "destroyed-job-marker";
+    DeleteFileA(started.c_str());
     DeleteFileA(marker.c_str());
     int events = 0;
     {
@@ -317,9 +330,11 @@ TEST(PipeConvertFakeEncoder, DestroyingTheJobStopsItsEncoder) {
         job.OnConvertFinished = [&](TPipeConvert&, bool) { ++events; };
         job.OnConvertError = [&](TPipeConvert&) { ++events; };
         // Left running, this encoder would leave a marker file after a while.
-        job.Convert(Script("destroy", "sleep 1500\ntouch " + marker + "\n"), TestTool("fake_encoder.exe"),
-                    "\"out.wav\"");
-        korvella::win::PumpUntil([] { return false; }, 200);
+        job.Convert(Script("destroy", "touch " + started + "\nsleep 1500\ntouch " + marker + "\n"),
+                    TestTool("fake_encoder.exe"), "\"out.wav\"");
+        // The job goes away while its encoder surely runs.
+        ASSERT_TRUE(korvella::win::PumpUntil(
+            [&] { return GetFileAttributesA(started.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000));
     }
     EXPECT_EQ(events, 0);  // the owner is gone: nobody is called
     Sleep(2500);

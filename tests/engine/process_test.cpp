@@ -438,8 +438,9 @@ TEST(ProcessPipes, InputStreamSeeksForwardOnlyByReading) {
 }
 
 TEST(ProcessPipes, SeekWaitsForOutputThatArrivesLater) {
-    // A pipe delivers what has arrived: a short read in the middle is not the end.
-    Script script("out " + std::string(150, 'a') + "\nsleep 300\nout " + std::string(150, 'b') +
+    // A pipe delivers what has arrived: a short read in the middle is not the end. The second
+    // write follows only once the first has been read.
+    Script script("out " + std::string(150, 'a') + "\nflush\nout " + std::string(150, 'b') +
                   "\n");
     auto p = Start(script, kMerged);
     EXPECT_EQ(p->Output()->Seek(250, TSeekOrigin::soCurrent), 250);

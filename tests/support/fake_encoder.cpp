@@ -6,6 +6,8 @@
 // command line. The script has one command per line:
 //   out <text>     write text to stdout in one write (escapes \n \r \t \\; no newline added)
 //   err <text>     the same to stderr
+//   flush          wait until the reader of stdout has taken everything written so far, so
+//                  that the next write arrives in a read of its own however busy the machine
 //   sleep <ms>
 //   exit <code>    end now with that exit code (the end of the script ends with 0)
 //   hang           sleep until killed
@@ -101,6 +103,9 @@ bool Run(const std::string& line) {
         Out(Decode(arg));
     } else if (command == "err") {
         WriteAll(STD_ERROR_HANDLE, Decode(arg));
+    } else if (command == "flush") {
+        // On a pipe this returns once the other end has read all of it (Wine as Windows).
+        FlushFileBuffers(GetStdHandle(STD_OUTPUT_HANDLE));
     } else if (command == "sleep") {
         Sleep(std::strtoul(arg.c_str(), nullptr, 0));
     } else if (command == "exit") {

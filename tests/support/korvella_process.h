@@ -35,10 +35,10 @@ struct Box {
 // One running korvella.exe.
 class Program {
 public:
-    // Starts the program with the arguments (as they follow the program's name) in the folder;
-    // waits for its window unless told not to.
-    explicit Program(const std::string& arguments = "", const std::string& folder = "", bool waitForWindow = true) {
-        const std::string exe = DistFile("korvella.exe");
+    // Starts the program (the staged one unless told which) with the arguments (as they follow
+    // the program's name) in the folder; waits for its window unless told not to.
+    explicit Program(const std::string& arguments = "", const std::string& folder = "", bool waitForWindow = true,
+                     const std::string& exe = DistFile("korvella.exe")) {
         std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA si{};
         si.cb = sizeof si;

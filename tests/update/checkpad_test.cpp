@@ -250,6 +250,14 @@ TEST_F(UpdateCheck, OnGetURLHearsEachParsedFileBeforeAnyMessage) {
     EXPECT_EQ(heard.size(), 3u);
 }
 
+// How many requests the server has had for pathAndQuery, as its text.
+std::string Hits(const std::string& pathAndQuery) {
+    std::string body;
+    update::VersionDownload counter;
+    EXPECT_EQ(counter.DownloadFile(Address("/hits?path=" + QueryValue(pathAndQuery)), body, 10000, [] {}), 0);
+    return body;
+}
+
 TEST_F(UpdateCheck, OneCheckAtATimeAndClosingCutsARunningCheckOff) {
     const std::string silent = "/silent?one-at-a-time";
     {
@@ -258,17 +266,14 @@ TEST_F(UpdateCheck, OneCheckAtATimeAndClosingCutsARunningCheckOff) {
         checker.TimeoutMs = 600000;  // only closing the checker ends this check
         checker.CheckNewVersion();
         checker.CheckNewVersion();  // ignored while the first runs
-        // Let the first request reach the server.
-        win::PumpUntil([] { return false; }, 500);
+        // The first request has reached the server.
+        ASSERT_TRUE(win::PumpUntil([&] { return Hits(silent) != "0"; }, 60000));
         EXPECT_TRUE(checker.Checking());
     }  // the checker goes away with its check running
     ExpectShown({});
 
     // The server saw one request.
-    std::string body;
-    update::VersionDownload counter;
-    ASSERT_EQ(counter.DownloadFile(Address("/hits?path=" + QueryValue(silent)), body, 10000, [] {}), 0);
-    EXPECT_EQ(body, "1");
+    EXPECT_EQ(Hits(silent), "1");
 }
 
 TEST_F(UpdateCheck, ADownloadThatTricklesEndsAtTheDeadline) {

@@ -39,6 +39,16 @@ std::string Checksum(const std::string& path) {
 
 using Strings = std::vector<std::string>;
 
+// korvella.exe installed in a folder of its own whose ffmpeg.exe is the scripted encoder: each
+// conversion runs the script that the row's file holds, whatever the program asks of it.
+std::string ProgramWithScriptedEncoder(const std::string& name) {
+    const std::string folder = EmptyFolder(name);
+    for (const char* file : {"korvella.exe", "MediaInfo.dll"})
+        EXPECT_TRUE(CopyFileA(DistFile(file).c_str(), (folder + "\\" + file).c_str(), FALSE)) << file;
+    EXPECT_TRUE(CopyFileA(korvella::test::TestTool("fake_encoder.exe").c_str(), (folder + "\\ffmpeg.exe").c_str(), FALSE));
+    return folder + "\\korvella.exe";
+}
+
 }  // namespace
 
 // Each format and settings set converts two files into its own folder; probe_outputs.sh then
@@ -84,7 +94,7 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     Settings::Set("output", out);
     Settings::Set("askoverwrite", 0);
     RemoveDirectoryA(out.c_str());
-    Program program;
+    Program program("", "", true, ProgramWithScriptedEncoder("e2e\\scripted-program"));
     ASSERT_TRUE(program.Main());
 
     program.Command(IDM_CONVERT);
@@ -108,10 +118,17 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     program.Answer(box, IDOK);
     EXPECT_EQ(program.Rows(), 0);
 
-    // A long file, converting: a second Convert and closing are refused.
-    program.AddThroughDialog(TestData("clip300.flv"));
+    // A conversion that runs until it is stopped, however fast the machine: the encoder's script
+    // names a duration, writes the output file and waits. A second Convert and closing are refused.
+    const std::string partial = out + "\\long.mp3";
+    const std::string clip = EmptyFolder("e2e\\refusals-in") + "\\long.flv";
+    std::ofstream(clip) << "out   Duration: 00:05:00.00, start: 0.000000, bitrate: 64 kb/s\\n\n"
+                        << "touch " << partial << "\nhang\n";
+    program.AddThroughDialog(clip);
     program.Command(IDM_CONVERT);
-    ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Processing..."; }));
+    ASSERT_TRUE(Wait([&] {
+        return program.Cell(0, 4) == "Processing..." && GetFileAttributesA(partial.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }));
     program.Command(IDM_CONVERT);
     box = program.WaitBox();
     EXPECT_EQ(box.text, "Conversion already started");
@@ -131,7 +148,7 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     // Stop: the row says so, its partial output is gone, and now the window closes.
     program.Command(IDM_STOP);
     ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Stopped"; }));
-    EXPECT_EQ(GetFileAttributesA((out + "\\clip300.mp3").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(partial.c_str()), INVALID_FILE_ATTRIBUTES);
     PostMessageA(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.Exited());
 }
