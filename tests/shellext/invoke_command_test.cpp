@@ -9,6 +9,7 @@
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +23,21 @@ constexpr wchar_t kSettingsKey[] = L"Software\\Quorvane\\korvella\\Settings";
 struct Launch {
     std::string commandLine, directory, show;
 };
+
+// Whether a program this process started from a file named korvella.exe (the recorder's name
+// in these tests) still runs. The handler starts the program before InvokeCommand returns.
+bool StartedProgramRuns() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    EXPECT_NE(snapshot, INVALID_HANDLE_VALUE);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool runs = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !runs; more = Process32NextW(snapshot, &entry))
+        runs = entry.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(entry.szExeFile, L"korvella.exe") == 0;
+    CloseHandle(snapshot);
+    return runs;
+}
 
 std::wstring LongPath(const std::wstring& path) {
     wchar_t buffer[4096];
@@ -84,9 +100,15 @@ protected:
         info.nShow = show;
         return handler->InvokeCommand(&info);
     }
-    // The started program's record; waits for it, since the program runs on its own.
+    // Waits until every program the handler started has ended: by then a started recorder has
+    // written its record.
+    static void WaitForStartedPrograms() {
+        for (int i = 0; i < 1500 && StartedProgramRuns(); ++i) Sleep(20);
+        EXPECT_FALSE(StartedProgramRuns()) << "a started program is still running";
+    }
+    // The started program's record (empty when nothing was started).
     Launch WaitForLaunch() {
-        for (int i = 0; i < 1500 && GetFileAttributesW(record_.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+        WaitForStartedPrograms();
         std::ifstream in{std::filesystem::path(record_)};
         Launch launch;
         std::getline(in, launch.commandLine);
@@ -94,7 +116,10 @@ protected:
         std::getline(in, launch.show);
         return launch;
     }
-    bool Launched() const { return GetFileAttributesW(record_.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    bool Launched() const {
+        WaitForStartedPrograms();
+        return GetFileAttributesW(record_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
     std::string Clip(const std::wstring& name) const { return Utf8(clips_->path() + L"\\" + name); }
 
     std::unique_ptr<TempFolder> app_, clips_;

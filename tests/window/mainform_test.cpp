@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -652,16 +653,33 @@ TEST_F(ScanTest, QueueIsScannedInOrderAndTakesUpFoldersAddedWhileItRuns) {
     EXPECT_EQ(form_->RowCount(), 7);
 }
 
+namespace {
+
+// Sends Stop the moment the scan's first row has entered the list (stopped: a bool, set then).
+LRESULT CALLBACK StopOnFirstRow(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR stopped) {
+    const LRESULT result = DefSubclassProc(window, message, wp, lp);
+    bool& sent = *reinterpret_cast<bool*>(stopped);
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_INSERTITEM && !sent) {
+        sent = true;
+        SendMessageA(window, WM_COMMAND, IDM_STOP, 0);
+    }
+    return result;
+}
+
+}  // namespace
+
 TEST_F(ScanTest, StopKeepsTheRowsFoundAndALaterScanWorks) {
     const std::string many = MakeDir("many");
     for (int i = 0; i < 40; ++i) Touch(many + "\\" + std::to_string(i) + ".flv");
+    bool stopped = false;
+    ASSERT_TRUE(SetWindowSubclass(form_->Handle(), StopOnFirstRow, 0, reinterpret_cast<DWORD_PTR>(&stopped)));
     form_->folderlist = {many};
     form_->processfolder();
-    Sleep(200);
-    PostMessageA(form_->Handle(), WM_COMMAND, IDM_STOP, 0);
     ASSERT_TRUE(WaitScanEnd());
+    RemoveWindowSubclass(form_->Handle(), StopOnFirstRow, 0);
+    ASSERT_TRUE(stopped);
     const int found = form_->RowCount();
-    EXPECT_GE(found, 0);
+    EXPECT_GE(found, 1);  // the row found before the stop stays
     EXPECT_LT(found, 40);
     EXPECT_FALSE(form_->busy());
     EXPECT_TRUE(form_->folderlist.empty());
