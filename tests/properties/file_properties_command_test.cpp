@@ -10,11 +10,14 @@
 #include <functional>
 #include <string>
 
+#include "shown_report.h"
 #include "support/test_paths.h"
 #include "window/command_ids.h"
 
 using namespace korvella;
+using korvella::test::ClearShownReport;
 using korvella::test::DistFile;
+using korvella::test::ShownReport;
 using korvella::test::TestData;
 
 namespace {
@@ -31,12 +34,6 @@ public:
     }
     void ShowFolder(HWND, const std::string&) override {}
 };
-
-std::string Text(HWND hwnd) {
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 void Select(HWND list, int row) {
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
@@ -55,7 +52,6 @@ TEST(FilePropertiesCommand, MenuDoubleClickAndCtrlPShowTheSelectedRow) {
     form.addfile(audio);
     ASSERT_EQ(form.RowCount(), 2);
     HWND list = GetDlgItem(form.Handle(), IDC_FILES);
-    ASSERT_NE(info.TextView(), nullptr) << "this machine has an HTML engine";
 
     struct Way {
         const char* name;
@@ -87,23 +83,23 @@ TEST(FilePropertiesCommand, MenuDoubleClickAndCtrlPShowTheSelectedRow) {
     };
     for (const Way& way : ways) {
         SendMessageA(info.Handle(), WM_CLOSE, 0, 0);
-        SetWindowTextA(info.TextView(), "");
+        ClearShownReport(info);
 
         Select(list, -1);  // nothing selected: nothing happens
         way.ask();
         EXPECT_FALSE(IsWindowVisible(info.Handle())) << way.name;
-        EXPECT_EQ(Text(info.TextView()), "") << way.name;
+        EXPECT_EQ(ShownReport(info), "") << way.name;
 
         Select(list, 0);
         way.ask();
         EXPECT_TRUE(IsWindowVisible(info.Handle())) << way.name;
-        EXPECT_EQ(Text(info.TextView()).rfind(clip + "\r\n", 0), 0u) << way.name;
+        EXPECT_EQ(ShownReport(info).rfind(clip + "\n", 0), 0u) << way.name;
 
         // Asked again for the other row while shown: only the second report remains.
         Select(list, 1);
         way.ask();
-        const std::string second = Text(info.TextView());
-        EXPECT_EQ(second.rfind(audio + "\r\n", 0), 0u) << way.name;
+        const std::string second = ShownReport(info);
+        EXPECT_EQ(second.rfind(audio + "\n", 0), 0u) << way.name;
         EXPECT_EQ(second.find("clip20"), std::string::npos) << way.name;
     }
 }

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "shown_report.h"
 #include "support/test_paths.h"
 
 using namespace korvella::media;
+using korvella::test::HtmlEngineHere;
+using korvella::test::ShownReport;
 using korvella::test::TestData;
 
 namespace {
@@ -28,9 +31,9 @@ void SetCtrl(bool down) {
     SetKeyboardState(keys);
 }
 
-std::string WindowText(HWND hwnd) {
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+// Text with "\r\n" line ends as ShownReport gives it.
+std::string Lines(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     return text;
 }
 
@@ -221,30 +224,37 @@ TEST(FileInfo, WindowOfTheSpecifiedShape) {
     EXPECT_FALSE(IsWindowVisible(info.Handle()));
 }
 
-TEST(FileInfo, WithoutAnHtmlEngineTheReportIsShownAsText) {
+// The page in the browser where this machine has an HTML engine; the same report as plain text
+// where it has none.
+TEST(FileInfo, ShowsTheReportAsAPageWhereAnHtmlEngineIsAndAsTextWhereNot) {
     TFileInfo info(GetModuleHandleA(nullptr), nullptr);
+    const bool engine = HtmlEngineHere();
     const std::string clip = TestData("clip20.flv");
     info.setfilename(clip);
-    ASSERT_NE(info.TextView(), nullptr) << "this machine has an HTML engine: the page is shown by the browser";
-    const std::string first = WindowText(info.TextView());
-    EXPECT_EQ(first, buildreporttext(clip, ProbeForReport(clip)));
-    EXPECT_NE(first.find(clip + "\r\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("  Format:           Sorenson Spark\r\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("  Format:           MPEG Audio\r\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("  Sample Rate:      44100\r\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("  Channels:         2\r\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("  Bitrate:          128 kbps\r\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("  Title:    Test Tone\r\n"), std::string::npos) << first;
+    EXPECT_EQ(info.WebBrowser() != nullptr, engine);
+    EXPECT_EQ(info.TextView() == nullptr, engine);
+    const std::string first = ShownReport(info);
+    if (!engine) {
+        EXPECT_EQ(first, Lines(buildreporttext(clip, ProbeForReport(clip))));
+    }
+    EXPECT_NE(first.find(clip + "\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("  Format:           Sorenson Spark\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("  Format:           MPEG Audio\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("  Sample Rate:      44100\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("  Channels:         2\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("  Bitrate:          128 kbps\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("  Title:    Test Tone\n"), std::string::npos) << first;
 
-    // The second file's report replaces the first.
+    // The second file's report replaces the first, in the same view.
     const std::string second = TestData("audio_only.flv");
     info.setfilename(second);
-    const std::string text = WindowText(info.TextView());
+    EXPECT_EQ(info.TextView() == nullptr, engine);
+    const std::string text = ShownReport(info);
     EXPECT_EQ(text.find("clip20"), std::string::npos) << text;
-    EXPECT_NE(text.find(second + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Format:           \r\n  Bitrate:          0 kbps\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Sample Rate:      22050\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Bitrate:          64 kbps\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(second + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Format:           \n  Bitrate:          0 kbps\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Sample Rate:      22050\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Bitrate:          64 kbps\n"), std::string::npos) << text;
 }
 
 TEST(FileInfo, ReportOfTagsAndOfAFileThatIsNotMedia) {
@@ -258,8 +268,16 @@ TEST(FileInfo, ReportOfTagsAndOfAFileThatIsNotMedia) {
     EXPECT_EQ(buildreport(notMedia), buildreport(notMedia, ReportValues{}));
 }
 
-TEST(MyWebBrowser, ABrowserThatGivesNoDocumentIsAClearErrorNotAHang) {
-    // Wine's WebBrowser control exists but, without an HTML engine, never gets a document.
+// Where this machine has an HTML engine the page is written into the browser; where it has none
+// (Wine's WebBrowser control then never gets a document) the wait ends in a clear error.
+TEST(MyWebBrowser, WritingAPageShowsItOrEndsInAClearErrorNotAHang) {
+    if (HtmlEngineHere()) {
+        TFileInfo info(GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(info.WebBrowser(), nullptr);
+        writehtml("<html><body><p>written</p></body></html>", info.WebBrowser()->Browser());
+        EXPECT_EQ(ShownReport(info), "written");
+        return;
+    }
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     IWebBrowser2* browser = nullptr;
     const HRESULT hr = CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
@@ -285,7 +303,7 @@ TEST(MyWebBrowser, ABrowserThatGivesNoDocumentIsAClearErrorNotAHang) {
     });
     try {
         writehtml("<html></html>", browser, std::chrono::milliseconds(300));
-        ADD_FAILURE() << "a page was written: this machine has an HTML engine";
+        ADD_FAILURE() << "a page was written, though this machine has no HTML engine";
     } catch (const ENoHtmlEngine& e) {
         ADD_FAILURE() << "a slow document is not a missing engine: " << e.what();
     } catch (const EBrowser& e) {
