@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine in a new, empty Wine prefix, so that an install starts
 # from a machine that never had the program; the prefix's Wine server is ended afterwards.
-#   in_fresh_prefix.sh <prefix folder> <command> (e.g. env ... cmake/wine-test program.exe)
+#   in_fresh_prefix.sh <prefix folder> <command> (e.g. env ... cmake/run-test wine program.exe)
 set -uo pipefail
 export WINEPREFIX=$1
 shift
