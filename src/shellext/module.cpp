@@ -4,7 +4,6 @@
 #include "shellext/ContextMFactory.h"
 #include "shellext/registration.h"
 
-
 namespace korvella::shellext {
 
 std::atomic<long> g_liveObjects{0};
@@ -22,6 +21,19 @@ struct BitmapOwner {
 }  // namespace
 
 HINSTANCE ModuleInstance() { return g_module; }
+
+std::wstring ModuleFileName() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(g_module, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);  // cut off: try again with room for a long path
+    }
+}
 
 HBITMAP MenuBitmap() {
     // A DIB section keeps the resource's 24 bits per pixel whatever the screen depth.

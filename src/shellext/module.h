@@ -4,10 +4,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 namespace korvella::shellext {
 
 HINSTANCE ModuleInstance();
+
+// The full path of korvella.dll as loaded, at any length; empty when it cannot be read.
+std::wstring ModuleFileName();
 
 // Live handler objects plus outstanding LockServer locks.
 extern std::atomic<long> g_liveObjects;

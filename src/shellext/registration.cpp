@@ -13,19 +13,6 @@ namespace {
 using win::Utf8ToWide;
 using win::WideToUtf8;
 
-std::wstring ModuleFileName() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(ModuleInstance(), path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) throw std::runtime_error("Error creating system registry entry");
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);  // cut off: try again with room for a long path
-    }
-}
-
 std::wstring ShortPathName(const std::wstring& path) {
     const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
     if (size == 0) return path;  // no short names here: the long form is the only one
@@ -38,7 +25,9 @@ std::wstring ShortPathName(const std::wstring& path) {
 
 // The shell reads InprocServer32 as a command-free path; a blank is avoided by the short form.
 std::string ModuleRegistryPath() {
-    std::string path = WideToUtf8(ModuleFileName());
+    const std::wstring module = ModuleFileName();
+    if (module.empty()) throw std::runtime_error("Error creating system registry entry");
+    std::string path = WideToUtf8(module);
     return path.find(' ') == std::string::npos ? path : WideToUtf8(ShortPathName(Utf8ToWide(path)));
 }
 
@@ -57,6 +46,21 @@ void Write(const RegistryEntry& entry) {
     if (status != ERROR_SUCCESS) throw std::runtime_error("Error creating system registry entry");
 }
 
+// Whether either registry view still registers the class: the other build (32- or 64-bit)
+// may be registered beside this one. Where there is only one view, both flags are ignored and
+// the same view is asked twice.
+bool RegisteredInAnyView() {
+    const std::wstring server = Utf8ToWide(ServerKey());
+    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_QUERY_VALUE | view, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void ApplyRegistration(bool doRegister) {
@@ -64,8 +68,12 @@ void ApplyRegistration(bool doRegister) {
         // Every supported Windows is of the NT family, so the approval entry is always written.
         for (const RegistryEntry& entry : RegistrationEntries(ModuleRegistryPath())) Write(entry);
     } else {
-        for (const std::string& key : UnregistrationKeys())
-            RegDeleteKeyW(HKEY_CLASSES_ROOT, Utf8ToWide(key).c_str());  // a missing key is fine
+        // A missing key is fine. The shared handler keys go last, and only when no build
+        // is left that needs them.
+        for (const std::string& key : ClassKeys()) RegDeleteKeyW(HKEY_CLASSES_ROOT, Utf8ToWide(key).c_str());
+        if (RegisteredInAnyView()) return;
+        for (const std::string& key : SharedHandlerKeys())
+            RegDeleteKeyW(HKEY_CLASSES_ROOT, Utf8ToWide(key).c_str());
     }
 }
 

@@ -4,8 +4,9 @@
 namespace korvella::shellext {
 
 // Register: writes every entry, in order; a failing step throws std::runtime_error and the
-// entries written before it stay. Unregister: deletes the handler and class keys, ignoring
-// keys that are already gone; the approval value stays.
+// entries written before it stay. Unregister: deletes the class keys, and the handler keys
+// under "*" and "folder" unless the other build (32- or 64-bit) is still registered and needs
+// them; keys already gone are ignored; the approval value stays.
 void ApplyRegistration(bool doRegister);
 
 }  // namespace korvella::shellext

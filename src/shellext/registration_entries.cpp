@@ -26,16 +26,18 @@ std::vector<RegistryEntry> RegistrationEntries(std::string_view moduleRegistryPa
     const std::string clsid = GuidText(kHandlerClsid);
     return {
         {Hive::ClassesRoot, ClassKey(), "", kClassDescription},
-        {Hive::ClassesRoot, ClassKey() + "\\InprocServer32", "", std::string(moduleRegistryPath)},
-        {Hive::ClassesRoot, ClassKey() + "\\InprocServer32", "ThreadingModel", "Apartment"},
+        {Hive::ClassesRoot, ServerKey(), "", std::string(moduleRegistryPath)},
+        {Hive::ClassesRoot, ServerKey(), "ThreadingModel", "Apartment"},
         {Hive::ClassesRoot, kFileHandlerKey, "", clsid},
         {Hive::ClassesRoot, kFolderHandlerKey, "", clsid},
         {Hive::LocalMachine, kApprovedKey, clsid, kClassDescription},
     };
 }
 
-std::vector<std::string> UnregistrationKeys() {
-    return {kFileHandlerKey, kFolderHandlerKey, ClassKey() + "\\InprocServer32", ClassKey()};
-}
+std::string ServerKey() { return ClassKey() + "\\InprocServer32"; }
+
+std::vector<std::string> ClassKeys() { return {ServerKey(), ClassKey()}; }
+
+std::vector<std::string> SharedHandlerKeys() { return {kFileHandlerKey, kFolderHandlerKey}; }
 
 }  // namespace korvella::shellext

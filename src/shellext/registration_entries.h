@@ -37,8 +37,15 @@ struct RegistryEntry {
 // registered (already in its short form when the full path has a blank).
 std::vector<RegistryEntry> RegistrationEntries(std::string_view moduleRegistryPath);
 
-// What unregistering deletes under HKEY_CLASSES_ROOT, in order (subkeys before their parents).
-// The approval value under HKEY_LOCAL_MACHINE stays.
-std::vector<std::string> UnregistrationKeys();
+// The class's server key, whose presence in a registry view means a build is registered there.
+std::string ServerKey();
+
+// What unregistering deletes under HKEY_CLASSES_ROOT, subkeys before their parents. The approval
+// value under HKEY_LOCAL_MACHINE stays.
+// The class keys: on 64-bit Windows each registry view (32- and 64-bit) holds its own.
+std::vector<std::string> ClassKeys();
+// The handler keys under "*" and "folder": one copy shared by both views, so they are deleted
+// only when neither view still registers the class.
+std::vector<std::string> SharedHandlerKeys();
 
 }  // namespace korvella::shellext

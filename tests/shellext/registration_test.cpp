@@ -36,12 +36,16 @@ DWORD RunRegsvr32(const std::wstring& arguments) {
     return code;
 }
 
-// A string value, or "<missing>".
-std::wstring Value(HKEY root, const wchar_t* key, const wchar_t* name) {
+// A string value, or "<missing>"; view: KEY_WOW64_32KEY or KEY_WOW64_64KEY, 0 for this
+// process's own registry view.
+std::wstring Value(HKEY root, const wchar_t* key, const wchar_t* name, REGSAM view = 0) {
     wchar_t buffer[2048];
     DWORD bytes = sizeof buffer;
-    if (RegGetValueW(root, key, name, RRF_RT_REG_SZ, nullptr, buffer, &bytes) != ERROR_SUCCESS) return L"<missing>";
-    return buffer;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return L"<missing>";
+    const LONG status = RegGetValueW(opened, nullptr, name, RRF_RT_REG_SZ, nullptr, buffer, &bytes);
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS ? buffer : L"<missing>";
 }
 
 bool KeyExists(const wchar_t* key) {
@@ -100,6 +104,46 @@ TEST(Registration, RegisterTwiceThenUnregister) {
 
     // Unregistering again finds nothing to delete and still succeeds.
     EXPECT_EQ(RunRegsvr32(L"/u \"" + dll + L"\""), 0u);
+}
+
+// The 32- and 64-bit builds, each registered in its own registry view: the class keys are
+// apart, the handler keys under "*" and "folder" one shared copy. Unregistering either build,
+// in either order, leaves the handler keys for the other until it goes too.
+TEST(Registration, UnregisteringOneBuildKeepsTheHandlerKeysTheOtherNeeds) {
+    const bool is64 = sizeof(void*) == 8;
+    const std::wstring own = Wide(TestTool("korvella.dll"));
+    // The other build, staged in the product folder (the 64-bit one in its x64 subfolder).
+    const std::wstring other = Wide(DistFile(is64 ? "korvella.dll" : "x64\\korvella.dll"));
+    ASSERT_NE(GetFileAttributesW(other.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(other);
+    const REGSAM ownView = is64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    const REGSAM otherView = is64 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+    const struct {
+        const std::wstring* first;
+        REGSAM firstView;
+        const std::wstring* second;
+        REGSAM secondView;
+    } orders[] = {{&own, ownView, &other, otherView}, {&other, otherView, &own, ownView}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE("first unregistered: " + Utf8(*order.first));
+        // regsvr32 hands a module of the other bitness to its twin, as on Windows.
+        ASSERT_EQ(RunRegsvr32(L"\"" + own + L"\""), 0u);
+        ASSERT_EQ(RunRegsvr32(L"\"" + other + L"\""), 0u);
+        EXPECT_EQ(_wcsicmp(Value(HKEY_CLASSES_ROOT, kServerKey, nullptr, ownView).c_str(), own.c_str()), 0);
+        EXPECT_EQ(_wcsicmp(Value(HKEY_CLASSES_ROOT, kServerKey, nullptr, otherView).c_str(), other.c_str()), 0);
+
+        ASSERT_EQ(RunRegsvr32(L"/u \"" + *order.first + L"\""), 0u);
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, kServerKey, nullptr, order.firstView), L"<missing>");
+        EXPECT_EQ(_wcsicmp(Value(HKEY_CLASSES_ROOT, kServerKey, nullptr, order.secondView).c_str(),
+                           order.second->c_str()), 0);
+        for (const wchar_t* key : {kFileHandlerKey, kFolderHandlerKey})
+            EXPECT_EQ(Value(HKEY_CLASSES_ROOT, key, nullptr, order.secondView), kClsid) << Utf8(key);
+
+        ASSERT_EQ(RunRegsvr32(L"/u \"" + *order.second + L"\""), 0u);
+        for (const REGSAM view : {ownView, otherView})
+            for (const wchar_t* key : {kFileHandlerKey, kFolderHandlerKey, kServerKey, kClassKey})
+                EXPECT_EQ(Value(HKEY_CLASSES_ROOT, key, nullptr, view), L"<missing>") << Utf8(key) << " " << view;
+    }
 }
 
 TEST(Registration, AModulePathWithABlankIsRegisteredInItsShortForm) {
