@@ -10,9 +10,9 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace korvella::shellext {
 namespace {
@@ -52,24 +52,14 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::wstring CurrentDirectory() {
-    const DWORD size = GetCurrentDirectoryW(0, nullptr);
-    std::wstring directory(size, L'\0');
-    directory.resize(GetCurrentDirectoryW(size, directory.data()));
-    return directory;
+// Copies the help text into the shell's buffer of cchMax characters, cut to fit with its zero.
+template <class Char>
+void CopyText(std::basic_string_view<Char> text, Char* out, UINT cchMax) {
+    if (!out || cchMax == 0) return;
+    const size_t length = std::min<size_t>(text.size(), cchMax - 1);
+    std::copy_n(text.data(), length, out);
+    out[length] = Char{};
 }
-
-// Puts the remembered current directory back however the command ends.
-class DirectoryRestorer {
-public:
-    DirectoryRestorer() : saved_(CurrentDirectory()) {}
-    ~DirectoryRestorer() { SetCurrentDirectoryW(saved_.c_str()); }
-    DirectoryRestorer(const DirectoryRestorer&) = delete;
-    DirectoryRestorer& operator=(const DirectoryRestorer&) = delete;
-
-private:
-    std::wstring saved_;
-};
 
 }  // namespace
 
@@ -154,12 +144,25 @@ HRESULT TContextMenu::QueryContextMenu(HMENU menu, UINT indexMenu, UINT idCmdFir
 
 HRESULT TContextMenu::GetCommandString(UINT_PTR idCmd, UINT type, UINT*, CHAR* name, UINT cchMax) {
     if (idCmd != 0) return E_INVALIDARG;
-    if (type == GCS_HELPTEXTA && name && cchMax > 0) {
-        const size_t length = std::min<size_t>(std::strlen(kHelpText), cchMax - 1);
-        std::memcpy(name, kHelpText, length);
-        name[length] = '\0';
-    }
-    return S_OK;
+    return Guarded([&] {
+        switch (type) {
+        case GCS_HELPTEXTA:
+            CopyText(std::string_view(kHelpText), name, cchMax);
+            return S_OK;
+        case GCS_HELPTEXTW:
+            CopyText(std::wstring_view(Utf8ToWide(kHelpText)), reinterpret_cast<wchar_t*>(name), cchMax);
+            return S_OK;
+        case GCS_VALIDATEA:
+        case GCS_VALIDATEW:
+            return S_OK;  // the command exists
+        case GCS_VERBA:
+        case GCS_VERBW:
+        case GCS_VERBICONW:
+            return E_NOTIMPL;  // the entry has no language-independent verb
+        default:
+            return E_INVALIDARG;
+        }
+    });
 }
 
 HRESULT TContextMenu::InvokeCommand(CMINVOKECOMMANDINFO* info) {
@@ -172,13 +175,17 @@ HRESULT TContextMenu::InvokeCommand(CMINVOKECOMMANDINFO* info) {
 
 HRESULT TContextMenu::StartProgram(const CMINVOKECOMMANDINFO& info) {
     if (selectedPaths_.empty()) return E_FAIL;  // no selection was ever received
-    // The started program inherits the current directory: the folder of the first item.
-    DirectoryRestorer restorer;
-    if (!SetCurrentDirectoryW(Utf8ToWide(FolderOf(selectedPaths_.front())).c_str()))
-        return Fail(E_FAIL, kSetDirectoryErrorText);
+    // The program starts in the folder of the first item; the file manager's own current
+    // directory is never changed.
+    const std::string folder = FolderOf(selectedPaths_.front());
+    if (!IsFolder(folder)) return Fail(E_FAIL, kSetDirectoryErrorText);
 
     const std::string program = GetProgramPath();
-    if (program.empty() || !StartProgramLine(CommandLine(program, selectedPaths_), info.nShow))
+    const StartResult result =
+        program.empty() ? StartResult::Failed : StartProgramLine(CommandLine(program, selectedPaths_), folder, info.nShow);
+    if (result == StartResult::CommandLineTooLong)
+        MessageBoxA(info.hwnd, kTooManyItemsText, kExecuteErrorCaption, MB_OK | MB_ICONERROR);
+    else if (result == StartResult::Failed)
         MessageBoxA(info.hwnd, kExecuteErrorText, kExecuteErrorCaption, MB_OK | MB_ICONERROR);
     return S_OK;
 }

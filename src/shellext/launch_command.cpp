@@ -1,5 +1,7 @@
 #include "shellext/launch_command.h"
 
+#include "shellext/ascii.h"
+
 namespace korvella::shellext {
 
 std::string FolderOf(std::string_view path) {
@@ -7,8 +9,19 @@ std::string FolderOf(std::string_view path) {
     return end == std::string_view::npos ? std::string() : std::string(path.substr(0, end + 1));
 }
 
-std::string ProgramFileIn(std::string_view storedFolder) {
-    return std::string(storedFolder) + "\\korvella.exe";
+std::string ProgramFileIn(std::string_view folder) { return std::string(folder) + "\\korvella.exe"; }
+
+std::vector<std::string> ProgramCandidates(std::string_view storedFolder, std::string_view moduleFolder) {
+    if (!storedFolder.empty()) return {ProgramFileIn(storedFolder)};
+    if (moduleFolder.empty()) return {};
+    std::vector<std::string> candidates{ProgramFileIn(moduleFolder)};
+    std::string_view folder = moduleFolder;
+    while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+    const std::string parent = FolderOf(folder);
+    std::string name(folder.substr(parent.size()));
+    for (char& c : name) c = AsciiLower(c);
+    if (name == "x64" && !parent.empty()) candidates.push_back(ProgramFileIn(parent));
+    return candidates;
 }
 
 bool NeedsShortForm(std::string_view path) { return path.find(' ') != std::string_view::npos; }

@@ -1,6 +1,7 @@
 #pragma once
 // The command line by which the context menu starts korvella.exe, and the pieces it is built
 // from. Pure text rules; the Windows calls (full path, short path) are made by the caller.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,11 @@ namespace korvella::shellext {
 inline constexpr char kExecuteErrorText[] = "Error executing Korvella.";
 inline constexpr char kExecuteErrorCaption[] = "Error";
 inline constexpr char kSetDirectoryErrorText[] = "Error setting current directory";
+inline constexpr char kTooManyItemsText[] = "Too many items are selected. Select fewer items and try again.";
+
+// The longest command line Windows starts a program with, in UTF-16 characters, without the
+// terminating zero.
+inline constexpr size_t kMaxCommandLineLength = 32766;
 
 // Where korvella.exe keeps its folder (under HKEY_CURRENT_USER), written when its window closes.
 inline constexpr char kSettingsKey[] = "SOFTWARE\\Quorvane\\korvella\\Settings";
@@ -19,10 +25,16 @@ inline constexpr char kProgramFolderValue[] = "Path";
 // when there is neither.
 std::string FolderOf(std::string_view path);
 
-// The program file in the stored folder. The folder is stored with a trailing backslash, so
-// the result may hold a doubled one; the full-path step that follows removes it. An empty
-// folder gives "\korvella.exe", the root of the current drive.
-std::string ProgramFileIn(std::string_view storedFolder);
+// The program file in a folder. The folder is stored with a trailing backslash, so the result
+// may hold a doubled one; the full-path step that follows removes it.
+std::string ProgramFileIn(std::string_view folder);
+
+// Where korvella.exe may be, in the order to try: the folder the program stored in its settings;
+// without one (the program never closed yet, or its settings were removed), the folder of this
+// extension module, and for a module in the product's "x64" subfolder (the 64-bit build) the
+// folder above it. Never a place derived from the selection or the current directory: a
+// korvella.exe planted on a stick or share beside the selected files must never run.
+std::vector<std::string> ProgramCandidates(std::string_view storedFolder, std::string_view moduleFolder);
 
 // A path with a blank is started through its short (8.3) form.
 bool NeedsShortForm(std::string_view path);

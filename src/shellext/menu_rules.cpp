@@ -1,5 +1,7 @@
 #include "shellext/menu_rules.h"
 
+#include "shellext/ascii.h"
+
 #include <array>
 #include <string>
 
@@ -7,8 +9,6 @@ namespace korvella::shellext {
 namespace {
 
 constexpr std::array<std::string_view, 1> kAcceptedExtensions = {".flv"};
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

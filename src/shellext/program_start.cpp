@@ -1,6 +1,7 @@
 #include "shellext/program_start.h"
 
 #include "shellext/launch_command.h"
+#include "shellext/module.h"
 #include "win/text.h"
 
 #include <cwchar>
@@ -30,6 +31,11 @@ std::wstring StoredProgramFolder() {
     }
 }
 
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // Asks a path-rewriting call for its result, growing the buffer as long as it asks for more.
 template <class Call>
 std::wstring PathCall(Call call) {
@@ -48,26 +54,34 @@ std::wstring PathCall(Call call) {
 }  // namespace
 
 std::string GetProgramPath() {
-    const std::wstring file = Utf8ToWide(ProgramFileIn(WideToUtf8(StoredProgramFolder())));
-    const std::wstring full =
-        PathCall([&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(file.c_str(), size, buffer, nullptr); });
-    if (!NeedsShortForm(WideToUtf8(full))) return WideToUtf8(full);
-    return WideToUtf8(
-        PathCall([&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(full.c_str(), buffer, size); }));
+    const std::string moduleFolder = FolderOf(WideToUtf8(ModuleFileName()));
+    for (const std::string& candidate : ProgramCandidates(WideToUtf8(StoredProgramFolder()), moduleFolder)) {
+        const std::wstring file = Utf8ToWide(candidate);
+        const std::wstring full = PathCall(
+            [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(file.c_str(), size, buffer, nullptr); });
+        if (!IsFile(full)) continue;
+        if (!NeedsShortForm(WideToUtf8(full))) return WideToUtf8(full);
+        return WideToUtf8(
+            PathCall([&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(full.c_str(), buffer, size); }));
+    }
+    return {};
 }
 
-bool StartProgramLine(const std::string& commandLine, int show) {
+StartResult StartProgramLine(const std::string& commandLine, const std::string& folder, int show) {
     std::wstring line = Utf8ToWide(commandLine);
+    if (line.size() > kMaxCommandLineLength) return StartResult::CommandLineTooLong;
+    const std::wstring directory = Utf8ToWide(folder);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(), &startup,
+                        &process))
+        return StartResult::Failed;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return true;
+    return StartResult::Started;
 }
 
 }  // namespace korvella::shellext

@@ -4,15 +4,17 @@
 
 namespace korvella::shellext {
 
-// The path korvella.exe is started by: the folder stored in the program's settings plus
-// "\korvella.exe", made a full path against the current directory (without a stored folder
-// that is the root of the current drive), and in its short form when it holds a blank.
-// Empty when the short form cannot be made.
+// The path korvella.exe is started by: the first of the places ProgramCandidates names where
+// the program file exists, as a full path, in its short form when it holds a blank. Empty when
+// there is no program to start (or its short form cannot be made).
 std::string GetProgramPath();
 
-// Starts the command line (UTF-8) as a new process that inherits the current directory, with
-// the given window show state. The UTF-16 call keeps names outside the file manager's ANSI
-// code page intact. False when the process could not be started.
-bool StartProgramLine(const std::string& commandLine, int show);
+enum class StartResult { Started, CommandLineTooLong, Failed };
+
+// Starts the command line (UTF-8) as a new process working in the given folder, with the given
+// window show state; the caller's own current directory is left alone. The UTF-16 call keeps
+// names outside the file manager's ANSI code page intact. A line longer than Windows takes is
+// not tried.
+StartResult StartProgramLine(const std::string& commandLine, const std::string& folder, int show);
 
 }  // namespace korvella::shellext

@@ -150,32 +150,57 @@ TEST_F(ContextMenuTest, APathLongerThanMaxPathIsReadWhole) {
     EXPECT_EQ(handler->QueryContextMenu(menu.handle, 0, kIdFirst, kIdFirst, 0), 1);
 }
 
-TEST_F(ContextMenuTest, HelpTextForTheOnlyCommand) {
+// The file manager asks in both character widths. Help text in either; the command exists
+// (validate); it has no language-independent verb. The buffer starts as 31 'x' and a zero (in
+// the request's character width) and must hold exactly what is expected afterwards: nothing
+// written beyond cchMax, nothing at all where nothing is answered.
+TEST_F(ContextMenuTest, CommandStringsInBothWidths) {
     ComPtr<IContextMenu> handler = HandlerFor({L"a.flv"});
     struct Case {
         UINT_PTR command;
         UINT type;
         UINT size;
         HRESULT result;
-        std::string buffer;  // after the call; starts as 31 'x' and a zero
+        std::wstring buffer;  // the 31 characters before the final zero, after the call
     };
-    const std::string untouched(31, 'x');
+    const std::wstring untouched(31, L'x');
+    const std::wstring fullText = std::wstring(L"Convert FLV Files To MP3...\0xxx", 31);
+    const std::wstring cutText = std::wstring(L"Conv\0", 5) + std::wstring(26, L'x');
     const Case cases[] = {
-        {0, GCS_HELPTEXTA, 32, S_OK, std::string("Convert FLV Files To MP3...\0xxx", 31)},
-        {0, GCS_HELPTEXTA, 5, S_OK, std::string("Conv\0", 5) + std::string(26, 'x')},
+        {0, GCS_HELPTEXTA, 32, S_OK, fullText},
+        {0, GCS_HELPTEXTA, 5, S_OK, cutText},
         {0, GCS_HELPTEXTA, 0, S_OK, untouched},
-        {0, GCS_VERBA, 32, S_OK, untouched},
-        {0, GCS_HELPTEXTW, 32, S_OK, untouched},
+        {0, GCS_HELPTEXTW, 32, S_OK, fullText},
+        {0, GCS_HELPTEXTW, 5, S_OK, cutText},
+        {0, GCS_HELPTEXTW, 0, S_OK, untouched},
         {0, GCS_VALIDATEA, 32, S_OK, untouched},
+        {0, GCS_VALIDATEW, 32, S_OK, untouched},
+        {0, GCS_VERBA, 32, E_NOTIMPL, untouched},
+        {0, GCS_VERBW, 32, E_NOTIMPL, untouched},
+        {0, GCS_VERBICONW, 32, E_NOTIMPL, untouched},
+        {0, 0x7, 32, E_INVALIDARG, untouched},  // no such request
         {1, GCS_HELPTEXTA, 32, E_INVALIDARG, untouched},
+        {1, GCS_HELPTEXTW, 32, E_INVALIDARG, untouched},
     };
     for (const Case& c : cases) {
-        char buffer[32];
-        std::fill(buffer, buffer + 31, 'x');
-        buffer[31] = '\0';
-        EXPECT_EQ(handler->GetCommandString(c.command, c.type, nullptr, buffer, c.size), c.result)
-            << c.command << " " << c.type;
-        EXPECT_EQ(std::string(buffer, 31), c.buffer) << c.command << " " << c.type << " " << c.size;
+        SCOPED_TRACE("command " + std::to_string(c.command) + " type " + std::to_string(c.type) + " size " +
+                     std::to_string(c.size));
+        std::wstring after;
+        if (c.type & GCS_UNICODE) {
+            wchar_t buffer[32];
+            std::fill(buffer, buffer + 31, L'x');
+            buffer[31] = L'\0';
+            EXPECT_EQ(handler->GetCommandString(c.command, c.type, nullptr, reinterpret_cast<char*>(buffer), c.size),
+                      c.result);
+            after.assign(buffer, 31);
+        } else {
+            char buffer[32];
+            std::fill(buffer, buffer + 31, 'x');
+            buffer[31] = '\0';
+            EXPECT_EQ(handler->GetCommandString(c.command, c.type, nullptr, buffer, c.size), c.result);
+            after.assign(buffer, buffer + 31);
+        }
+        EXPECT_EQ(after, c.buffer);
     }
 }
 

@@ -178,17 +178,60 @@ TEST_F(InvokeCommandTest, EachHandlerStartsWithItsOwnSelection) {
     EXPECT_EQ(launch.commandLine.substr(launch.commandLine.find(' ')), " \"" + Clip(L"a.flv") + "\"");
 }
 
-TEST_F(InvokeCommandTest, WithoutAStoredFolderTheProgramIsLookedForAtTheDriveRoot) {
-    DeleteStoredPath();
+// Without a stored folder the program beside the extension module is started (for a module in
+// the product's x64 subfolder, the one above it), and otherwise nothing: a korvella.exe planted
+// at the root of the selection's drive or in the selection's folder never runs. Each case loads
+// a copy of this tree's korvella.dll from its own folder. The error box shows only when no
+// program was started, so it also says that the planted ones were not.
+TEST_F(InvokeCommandTest, WithoutAStoredFolderOnlyTheProgramBesideTheModuleIsStarted) {
     wchar_t root[] = L"C:\\korvella.exe";
     root[0] = clips_->path()[0];
     InstallRecorder(root);
-    ComPtr<IContextMenu> handler = HandlerFor({L"a.flv"});
-    const HRESULT result = Invoke(handler.get());
-    const Launch launch = WaitForLaunch();
+    InstallRecorder(clips_->path() + L"\\korvella.exe");
+    ShellExtension::Get();  // this tree's module is loaded too: the copies must load beside it
+
+    struct Case {
+        bool emptyValue;            // "Path" present but empty, else missing
+        const wchar_t* moduleIn;    // the module's folder, below the case's folder
+        const wchar_t* programIn;   // where korvella.exe is, below the case's folder; null: nowhere
+    };
+    const Case cases[] = {
+        {false, L"", L""},
+        {true, L"", L""},
+        {false, L"x64", L""},
+        {false, L"x64", L"x64"},
+        {false, L"", nullptr},
+        {false, L"bin", L""},  // only the x64 folder looks one level up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(std::wstring(L"module in '") + c.moduleIn + L"', program in '" +
+                          (c.programIn ? c.programIn : L"<none>") + L"', value " + (c.emptyValue ? L"empty" : L"missing")));
+        c.emptyValue ? SetStoredPath(L"") : DeleteStoredPath();
+        DeleteFileW(record_.c_str());
+        TempFolder product(L"korvella-product");
+        const std::wstring moduleFolder = *c.moduleIn ? product.Folder(c.moduleIn) : product.path();
+        ASSERT_TRUE(CopyFileW(Wide(TestTool("korvella.dll")).c_str(), (moduleFolder + L"\\korvella.dll").c_str(), FALSE));
+        const std::wstring program = product.path() + (c.programIn && *c.programIn ? L"\\" + std::wstring(c.programIn) : L"") + L"\\korvella.exe";
+        if (c.programIn) InstallRecorder(program);
+        const bool expectStart = c.programIn && std::wstring(c.moduleIn) != L"bin";
+        {
+            ShellExtension copy(moduleFolder + L"\\korvella.dll");
+            ASSERT_NE(copy.module(), ShellExtension::Get().module());
+            ComPtr<IContextMenu> handler = copy.NewHandler();
+            ASSERT_EQ(InitializeHandler(handler.get(), ShellDataObject(clips_->path(), {L"a.flv"}).get()), S_OK);
+            MessageBoxAnswerer answerer(L"Error");
+            EXPECT_EQ(Invoke(handler.get()), S_OK);
+            EXPECT_EQ(answerer.seen(), !expectStart);
+            if (expectStart) {
+                const Launch launch = WaitForLaunch();
+                const std::string started = launch.commandLine.substr(0, launch.commandLine.find(' '));
+                EXPECT_EQ(_wcsicmp(LongPath(Wide(started)).c_str(), program.c_str()), 0) << started;
+            } else {
+                EXPECT_EQ(answerer.text(), L"Error executing Korvella.");
+            }
+        }
+    }
     DeleteFileW(root);
-    EXPECT_EQ(result, S_OK);
-    EXPECT_EQ(launch.commandLine, Utf8(root) + " \"" + Clip(L"a.flv") + "\"");
 }
 
 TEST_F(InvokeCommandTest, AProgramThatIsNotThereGivesTheErrorMessageAndSucceeds) {
@@ -200,8 +243,54 @@ TEST_F(InvokeCommandTest, AProgramThatIsNotThereGivesTheErrorMessageAndSucceeds)
     EXPECT_TRUE(answerer.seen());
     EXPECT_EQ(answerer.text(), L"Error executing Korvella.");
     EXPECT_EQ(answerer.owner(), owner_);
+    EXPECT_EQ(answerer.directoryWhileShown(), before);  // the file manager's stays untouched
     EXPECT_FALSE(Launched());
     EXPECT_EQ(CurrentDirectory(), before);
+}
+
+// Windows takes command lines of up to 32,766 UTF-16 characters. The longest selection that
+// fits starts the program; one character more says that too many items are selected, and
+// nothing starts. The fillers' e-acute is one UTF-16 character but two UTF-8 bytes, so a limit
+// counted in bytes would refuse the first case.
+TEST_F(InvokeCommandTest, ASelectionBeyondTheCommandLineLimitSaysTooManyItems) {
+    TempFolder plainApp(L"korvella-plain");
+    const std::wstring program = plainApp.path() + L"\\korvella.exe";
+    InstallRecorder(program);
+    SetStoredPath(plainApp.path() + L"\\");
+    const std::wstring base = clips_->path() + L"\\clip ";
+    for (const size_t length : {size_t{32766}, size_t{32767}}) {
+        SCOPED_TRACE(length);
+        std::vector<std::wstring> paths{clips_->path() + L"\\a.flv"};
+        size_t left = length - program.size() - (paths[0].size() + 3);
+        while (left > 0) {  // each further item takes its length and 3 (blank, quotes)
+            // 250 characters, unless what would be left could not hold another item.
+            const size_t size = left >= 253 + base.size() + 4 ? 250 : left - 3;
+            paths.push_back(base + std::wstring(size - base.size(), L'\u00e9'));
+            left -= size + 3;
+        }
+        std::wstring line = program;
+        for (const std::wstring& path : paths) line += L" \"" + path + L"\"";
+        ASSERT_EQ(line.size(), length);
+
+        DeleteFileW(record_.c_str());
+        ComPtr<IContextMenu> handler = ShellExtension::Get().NewHandler();
+        ASSERT_EQ(InitializeHandler(handler.get(), DropListDataObject(paths).get()), S_OK);
+        MessageBoxAnswerer answerer(L"Error");
+        EXPECT_EQ(Invoke(handler.get()), S_OK);
+        if (length == 32766) {
+            EXPECT_FALSE(answerer.seen()) << Utf8(answerer.text());
+            // Compared by hand: GoogleTest's diff of two 60 KB texts would take hours.
+            const std::wstring started = Wide(WaitForLaunch().commandLine);
+            const auto [differs, _] = std::mismatch(started.begin(), started.end(), line.begin(), line.end());
+            const size_t at = static_cast<size_t>(differs - started.begin());
+            EXPECT_TRUE(started == line) << "length " << started.size() << ", differs at " << at << ": "
+                                         << Utf8(started.substr(at > 40 ? at - 40 : 0, 80));
+        } else {
+            EXPECT_TRUE(answerer.seen());
+            EXPECT_EQ(answerer.text(), L"Too many items are selected. Select fewer items and try again.");
+            EXPECT_EQ(answerer.owner(), owner_);
+        }
+    }
 }
 
 TEST_F(InvokeCommandTest, AFolderThatCannotBeEnteredStartsNothing) {

@@ -24,7 +24,28 @@ TEST(LaunchCommand, FolderOfAPathEndsAtItsLastBackslashOrDriveColon) {
 TEST(LaunchCommand, ProgramFileIsAppendedWithoutLookingAtTheTrailingBackslash) {
     EXPECT_EQ(ProgramFileIn("C:\\Apps\\Korvella\\"), "C:\\Apps\\Korvella\\\\korvella.exe");
     EXPECT_EQ(ProgramFileIn("C:\\Apps\\Korvella"), "C:\\Apps\\Korvella\\korvella.exe");
-    EXPECT_EQ(ProgramFileIn(""), "\\korvella.exe");
+}
+
+TEST(LaunchCommand, ProgramIsLookedForInTheStoredFolderElseBesideTheModule) {
+    struct Case {
+        const char* stored;
+        const char* module;
+        std::vector<std::string> candidates;
+    };
+    const Case cases[] = {
+        {"C:\\Apps\\Korvella\\", "D:\\Ext\\", {"C:\\Apps\\Korvella\\\\korvella.exe"}},
+        {"", "D:\\Ext\\", {"D:\\Ext\\\\korvella.exe"}},
+        // The 64-bit module ships in the product's x64 subfolder, below korvella.exe.
+        {"", "D:\\Korvella\\x64\\", {"D:\\Korvella\\x64\\\\korvella.exe", "D:\\Korvella\\\\korvella.exe"}},
+        {"", "D:\\Korvella\\X64\\", {"D:\\Korvella\\X64\\\\korvella.exe", "D:\\Korvella\\\\korvella.exe"}},
+        {"", "D:\\Korvella\\x644\\", {"D:\\Korvella\\x644\\\\korvella.exe"}},
+        {"", "D:\\x64\\", {"D:\\x64\\\\korvella.exe", "D:\\\\korvella.exe"}},
+        {"", "D:\\", {"D:\\\\korvella.exe"}},
+        // Nothing to go by: no place at all, never the root of some drive.
+        {"", "", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgramCandidates(c.stored, c.module), c.candidates) << c.stored << " | " << c.module;
 }
 
 TEST(LaunchCommand, CommandLines) {

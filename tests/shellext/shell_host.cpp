@@ -13,19 +13,21 @@
 namespace korvella::test {
 
 ShellExtension& ShellExtension::Get() {
-    static ShellExtension extension;
+    static ShellExtension& extension = *new ShellExtension(Wide(TestTool("korvella.dll")));
     return extension;
 }
 
-ShellExtension::ShellExtension() {
-    module_ = LoadLibraryW(Wide(TestTool("korvella.dll")).c_str());
-    if (!module_) throw std::runtime_error("korvella.dll does not load");
+ShellExtension::ShellExtension(const std::wstring& path) {
+    module_ = LoadLibraryW(path.c_str());
+    if (!module_) throw std::runtime_error("korvella.dll does not load: " + Utf8(path));
     getClassObject_ = reinterpret_cast<decltype(getClassObject_)>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
     canUnloadNow_ = reinterpret_cast<decltype(canUnloadNow_)>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllCanUnloadNow")));
     if (!getClassObject_ || !canUnloadNow_) throw std::runtime_error("korvella.dll lacks its exports");
 }
+
+ShellExtension::~ShellExtension() { FreeLibrary(module_); }
 
 ComPtr<IClassFactory> ShellExtension::Factory() const {
     ComPtr<IClassFactory> factory;
@@ -218,9 +220,12 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     wchar_t title[256] = {}, cls[64] = {};
-    GetWindowTextW(window, title, 256);
     GetClassNameW(window, cls, 64);
-    if (pid == GetCurrentProcessId() && *search->caption == title && std::wstring(cls) == L"#32770") {
+    if (pid != GetCurrentProcessId() || std::wstring(cls) != L"#32770") return TRUE;
+    // Not GetWindowTextW: for a window of this process it sends WM_GETTEXT to the window's
+    // thread, which may be the test's, waiting for this watcher to end.
+    InternalGetWindowText(window, title, 256);
+    if (*search->caption == title) {
         search->found = window;
         return FALSE;
     }
@@ -251,6 +256,7 @@ MessageBoxAnswerer::MessageBoxAnswerer(std::wstring caption) : caption_(std::mov
             if (!longest.empty()) {
                 text_ = longest;
                 owner_ = GetWindow(search.found, GW_OWNER);
+                directory_ = CurrentDirectory();
                 seen_ = true;
                 PostMessageW(search.found, WM_COMMAND, IDOK, 0);
                 return;

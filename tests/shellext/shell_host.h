@@ -16,10 +16,17 @@ namespace korvella::test {
 
 using win::ComPtr;
 
-// korvella.dll of this build tree, loaded once per test process.
+// korvella.dll as the file manager loads it.
 class ShellExtension {
 public:
+    // The module of this build tree, loaded once for the test process's life.
     static ShellExtension& Get();
+    // A module at another path (a copy of this tree's), unloaded again when this is destroyed;
+    // release its handlers first.
+    explicit ShellExtension(const std::wstring& path);
+    ~ShellExtension();
+    ShellExtension(const ShellExtension&) = delete;
+    ShellExtension& operator=(const ShellExtension&) = delete;
 
     HMODULE module() const { return module_; }
     HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) const { return getClassObject_(clsid, iid, out); }
@@ -29,7 +36,6 @@ public:
     ComPtr<IContextMenu> NewHandler() const;
 
 private:
-    ShellExtension();
     HMODULE module_ = nullptr;
     HRESULT(__stdcall* getClassObject_)(REFCLSID, REFIID, void**) = nullptr;
     HRESULT(__stdcall* canUnloadNow_)() = nullptr;
@@ -67,8 +73,9 @@ std::wstring CurrentDirectory();
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& text);
 
-// Watches for one message box of this process with the given caption, notes its owner and
-// text, and closes it with OK. Stops watching when destroyed.
+// Watches for one message box of this process with the given caption, notes its owner, its
+// text and the process's current directory while it is shown, and closes it with OK. Stops
+// watching when destroyed.
 class MessageBoxAnswerer {
 public:
     explicit MessageBoxAnswerer(std::wstring caption);
@@ -77,12 +84,14 @@ public:
     bool seen() const { return seen_; }
     const std::wstring& text() const { return text_; }
     HWND owner() const { return owner_; }
+    const std::wstring& directoryWhileShown() const { return directory_; }
 
 private:
     std::wstring caption_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> seen_{false};
     std::wstring text_;
+    std::wstring directory_;
     HWND owner_ = nullptr;
     std::thread watcher_;
 };
