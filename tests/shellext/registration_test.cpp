@@ -136,12 +136,16 @@ TEST(Registration, UnregisteringOneBuildKeepsTheHandlerKeysTheOtherNeeds) {
         EXPECT_EQ(Value(HKEY_CLASSES_ROOT, kServerKey, nullptr, order.firstView), L"<missing>");
         EXPECT_EQ(_wcsicmp(Value(HKEY_CLASSES_ROOT, kServerKey, nullptr, order.secondView).c_str(),
                            order.second->c_str()), 0);
+        // Shared keys are read without a view flag: Wine sends a 64-bit process that asks for
+        // the 32-bit view of "*" to a Wow6432Node copy that no registration writes.
         for (const wchar_t* key : {kFileHandlerKey, kFolderHandlerKey})
-            EXPECT_EQ(Value(HKEY_CLASSES_ROOT, key, nullptr, order.secondView), kClsid) << Utf8(key);
+            EXPECT_EQ(Value(HKEY_CLASSES_ROOT, key, nullptr), kClsid) << Utf8(key);
 
         ASSERT_EQ(RunRegsvr32(L"/u \"" + *order.second + L"\""), 0u);
+        for (const wchar_t* key : {kFileHandlerKey, kFolderHandlerKey})
+            EXPECT_EQ(Value(HKEY_CLASSES_ROOT, key, nullptr), L"<missing>") << Utf8(key);
         for (const REGSAM view : {ownView, otherView})
-            for (const wchar_t* key : {kFileHandlerKey, kFolderHandlerKey, kServerKey, kClassKey})
+            for (const wchar_t* key : {kServerKey, kClassKey})
                 EXPECT_EQ(Value(HKEY_CLASSES_ROOT, key, nullptr, view), L"<missing>") << Utf8(key) << " " << view;
     }
 }
