@@ -52,7 +52,7 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Copies the help text into the shell's buffer of cchMax characters, cut to fit with its zero.
+// Copies text into the shell's buffer of cchMax characters, cut to fit with its zero.
 template <class Char>
 void CopyText(std::basic_string_view<Char> text, Char* out, UINT cchMax) {
     if (!out || cchMax == 0) return;
