@@ -181,8 +181,7 @@ TEST_F(InvokeCommandTest, EachHandlerStartsWithItsOwnSelection) {
 // Without a stored folder the program beside the extension module is started (for a module in
 // the product's x64 subfolder, the one above it), and otherwise nothing: a korvella.exe planted
 // at the root of the selection's drive or in the selection's folder never runs. Each case loads
-// a copy of this tree's korvella.dll from its own folder. The error box shows only when no
-// program was started, so it also says that the planted ones were not.
+// a copy of this tree's korvella.dll from its own folder.
 TEST_F(InvokeCommandTest, WithoutAStoredFolderOnlyTheProgramBesideTheModuleIsStarted) {
     wchar_t root[] = L"C:\\korvella.exe";
     root[0] = clips_->path()[0];
@@ -228,6 +227,7 @@ TEST_F(InvokeCommandTest, WithoutAStoredFolderOnlyTheProgramBesideTheModuleIsSta
                 EXPECT_EQ(_wcsicmp(LongPath(Wide(started)).c_str(), program.c_str()), 0) << started;
             } else {
                 EXPECT_EQ(answerer.text(), L"Error executing Korvella.");
+                EXPECT_FALSE(Launched());
             }
         }
     }
@@ -289,6 +289,7 @@ TEST_F(InvokeCommandTest, ASelectionBeyondTheCommandLineLimitSaysTooManyItems) {
             EXPECT_TRUE(answerer.seen());
             EXPECT_EQ(answerer.text(), L"Too many items are selected. Select fewer items and try again.");
             EXPECT_EQ(answerer.owner(), owner_);
+            EXPECT_FALSE(Launched());
         }
     }
 }
