@@ -89,11 +89,12 @@ TEST(EndToEnd, BatchesConvertEveryRowWithTheStoredEncoderSettings) {
 }
 
 TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
-    const std::string out = TestData("e2e\\refusals");
+    // The output folder is missing, even when an earlier run left files in it.
+    const std::string out = EmptyFolder("e2e\\refusals");
+    RemoveDirectoryA(out.c_str());
     Settings::Remove();
     Settings::Set("output", out);
     Settings::Set("askoverwrite", 0);
-    RemoveDirectoryA(out.c_str());
     Program program("", "", true, ProgramWithScriptedEncoder("e2e\\scripted-program"));
     ASSERT_TRUE(program.Main());
 
