@@ -14,8 +14,8 @@
 #include "win/dialog_class.h"
 #include "win/dialog_layout.h"
 #include "win/file_attributes.h"
+#include "win/file_paths.h"
 #include "win/shell.h"
-#include "window/batch_options.h"
 #include "window/command_ids.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
@@ -25,7 +25,7 @@ namespace korvella::window {
 
 using settings::cfg;
 using win::DirectoryExists;
-using win::FileExists;
+using win::FullPath;
 
 namespace {
 
@@ -71,15 +71,6 @@ std::string Narrow(const std::wstring& text) {
     std::string out(size, '\0');
     WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
-}
-
-std::string FullPath(const std::string& path) {
-    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return path;
-    std::string out(size, '\0');
-    const DWORD written = GetFullPathNameA(path.c_str(), size, out.data(), nullptr);
-    out.resize(written < size ? written : 0);
-    return out.empty() ? path : out;
 }
 
 // "ProductName FileVersion" strings of this program file's version resource.
@@ -137,13 +128,8 @@ Tmainform::~Tmainform() {
         scanstop = true;
         win::WaitServingWorkers(scanThread_.get(), INFINITE);
     }
-    // The job goes first, without its events: nothing may start a row on a closing window.
-    if (job_) {
-        job_->OnConvertStatus = nullptr;
-        job_->OnConvertFinished = nullptr;
-        job_->OnConvertError = nullptr;
-        job_.reset();
-    }
+    // The batch goes first: nothing may start a row on a closing window.
+    batch_.reset();
     if (hwnd_) DestroyWindow(hwnd_);
     if (toolImages_) ImageList_Destroy(toolImages_);
     if (linkFont_) DeleteObject(linkFont_);
@@ -287,9 +273,9 @@ void Tmainform::FormCreate() {
     automate = false;
     // The list draws double-buffered (LVS_EX_DOUBLEBUFFER below); the open dialog's filter is
     // kFlvFilter, passed when it is shown.
-    converting_ = scanning_ = false;
+    scanning_ = false;
     DragAcceptFiles(hwnd_, TRUE);
-    batchstop = false;
+    rows_ = std::make_unique<ListRows>(Item(IDC_FILES));
 
     const auto [product, version] = VersionStrings();
     versionText_ = version;
@@ -335,7 +321,9 @@ void Tmainform::FormCreate() {
     updater_->FailureDlg = true;
     updater_->DownloadDlg = true;
     folderlist.clear();
-    job_ = std::make_unique<engine::TPipeConvert>();
+    batch_ = std::make_unique<BatchController>(BatchSetup{hwnd_, Item(IDC_PROGRESSBAR), rows_.get(), &dialogs_,
+                                                          programFolder_ + "/ffmpeg.exe",
+                                                          [this] { return scanning_; }});
     SetFocus(Item(IDC_FILES));
 
     for (const std::string& problem : problems) ShowError(problem);
@@ -443,7 +431,7 @@ void Tmainform::FormClose() {
     for (int i = 0; i < 5; ++i) cfg.col[i] = ListView_GetColumnWidth(Item(IDC_FILES), i);
     for (const std::string& problem : settings::SaveSettings(cfg)) ShowError(problem);
     settingsform_.reset();
-    job_.reset();  // stops a running job and waits for its worker
+    batch_.reset();  // stops a running job and waits for its worker
     updater_.reset();  // cuts a running update check off and waits for its worker
 }
 
@@ -563,33 +551,6 @@ void Tmainform::ShowListMenu(int x, int y) {
 // ---------------------------------------------------------------------------------------------
 // The list
 
-int Tmainform::RowCount() const { return ListView_GetItemCount(Item(IDC_FILES)); }
-
-std::string Tmainform::RowText(int row, int column) const {
-    // A path may be longer than any fixed buffer: read again with more room until it fits.
-    for (size_t room = 1024;; room *= 2) {
-        std::string text(room, '\0');
-        LVITEMA item{};
-        item.iSubItem = column;
-        item.pszText = text.data();
-        item.cchTextMax = static_cast<int>(text.size());
-        const auto length = SendMessageA(Item(IDC_FILES), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-        if (static_cast<size_t>(length) + 1 < room || room >= (1u << 20)) {
-            text.resize(static_cast<size_t>(length));
-            return text;
-        }
-    }
-}
-
-void Tmainform::SetRowText(int row, int column, const std::string& text) {
-    LVITEMA item{};
-    item.iSubItem = column;
-    item.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(Item(IDC_FILES), LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-}
-
-int Tmainform::SelectedRow() const { return ListView_GetNextItem(Item(IDC_FILES), -1, LVNI_SELECTED); }
-
 void Tmainform::FileProperties1Click() {
     const int row = SelectedRow();
     if (row < 0 || !FileInfo) return;
@@ -601,40 +562,13 @@ int Tmainform::Progress() const {
     return static_cast<int>(SendMessageA(Item(IDC_PROGRESSBAR), PBM_GETPOS, 0, 0));
 }
 
-uint32_t Tmainform::RowId(int row) const {
-    LVITEMA item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    SendMessageA(Item(IDC_FILES), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    return static_cast<uint32_t>(item.lParam);
-}
-
-int Tmainform::FindRow(uint32_t id) const {
-    LVFINDINFOA find{};
-    find.flags = LVFI_PARAM;
-    find.lParam = id;
-    return static_cast<int>(SendMessageA(Item(IDC_FILES), LVM_FINDITEMA, -1, reinterpret_cast<LPARAM>(&find)));
-}
-
 void Tmainform::RemoveRow(int row) {
-    if (converting_ && RowId(row) == runningRow_) RunningRowRemoved(row);
-    paths_.erase(RowText(row, kPathColumn));
-    ListView_DeleteItem(Item(IDC_FILES), row);
-}
-
-// The row being converted left the list: its encoder is stopped (nobody waits for that file
-// any more, and a cut-off output is removed), and the batch goes on with the row that took
-// its place.
-void Tmainform::RunningRowRemoved(int resumeIndex) {
-    resumeIndex_ = resumeIndex;
-    if (job_->Busy()) {
-        runningRemoved_ = true;
-        job_->Stop();
-    }
+    batch_->RowRemoving(row);
+    rows_->Remove(row);
 }
 
 void Tmainform::addfile(const std::string& path) {
-    if (paths_.count(path)) return;  // already listed
+    if (rows_->Contains(path)) return;  // already listed
 
     std::string format;
     int32_t duration = 0;
@@ -646,19 +580,7 @@ void Tmainform::addfile(const std::string& path) {
 
     HWND list = Item(IDC_FILES);
     HoldListPainting();
-    const std::string caption = FileCaption(path);
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = RowCount();
-    item.pszText = const_cast<char*>(caption.c_str());
-    item.lParam = static_cast<LPARAM>(nextRowId_++);
-    const int row = static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) throw std::runtime_error("Cannot add a row to the list");
-    paths_.insert(path);
-    SetRowText(row, kFormatColumn, format);
-    SetRowText(row, kPathColumn, path);
-    SetRowText(row, kDurationColumn, DurationText(duration));
-    SetRowText(row, kStatusColumn, "Ready");
+    const int row = rows_->Add({FileCaption(path), format, path, DurationText(duration), "Ready"});
     // One selected row at a time: the list (LVS_SINGLESEL) drops the previous selection itself,
     // without visiting every row. The focus rectangle stays where it is: moving it costs a
     // synchronous redraw per row.
@@ -721,155 +643,23 @@ void Tmainform::delete_() {
 }
 
 void Tmainform::Clear() {
-    if (converting_ && FindRow(runningRow_) >= 0) RunningRowRemoved(0);
-    paths_.clear();
-    ListView_DeleteAllItems(Item(IDC_FILES));
+    batch_->Clearing();
+    rows_->Clear();
 }
 
 void Tmainform::filesDragDrop(int target) {
     const int source = SelectedRow();
     if (target < 0 || source < 0) return;
-    HWND list = Item(IDC_FILES);
-    std::string texts[5];
-    for (int c = 0; c < 5; ++c) texts[c] = RowText(source, c);
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = source < target ? target + 1 : target;
-    item.pszText = texts[0].data();
-    item.lParam = static_cast<LPARAM>(RowId(source));
-    const int inserted = static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    for (int c = 1; c < 5; ++c) SetRowText(inserted, c, texts[c]);
-    ListView_DeleteItem(list, inserted <= source ? source + 1 : source);
-    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    rows_->Move(source, target);
+    ListView_SetItemState(Item(IDC_FILES), -1, 0, LVIS_SELECTED);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The batch
-
-void Tmainform::Convert() {
-    if (!DirectoryExists(cfg.output) && !cfg.samefolder) {
-        dialogs_.Message(nullptr, "Output folder does not exists! Please select another folder.", "Error!",
-                         MB_ICONERROR | MB_OK);
-        return;
-    }
-    if (RowCount() == 0) {
-        dialogs_.Message(nullptr, "Conversion list is empty. Please add files before start conversion.",
-                         "Warning!", MB_ICONWARNING | MB_OK);
-        return;
-    }
-    if (busy()) {
-        dialogs_.Message(hwnd_, "Conversion already started", "Operation in progress", MB_ICONWARNING | MB_OK);
-        return;
-    }
-    converting_ = true;
-    batchstop = false;
-    finishedFolder_.clear();
-    job_->OnConvertError = [this](engine::TPipeConvert&) { DoOnConvertError(); };
-    job_->OnConvertFinished = [this](engine::TPipeConvert&, bool) { DoOnConvertFinished(); };
-    job_->OnConvertStatus = [this](engine::TPipeConvert&, uint8_t, int32_t, int32_t, int32_t position) {
-        DoOnConvertStatus(position);
-    };
-    ConvertItem(0);
-}
-
-void Tmainform::ConvertItem(int index) {
-    // Rows that cannot start (skipped by the user) are passed over; the batch ends after the
-    // last row, on Stop, or when a row fails before its start.
-    while (!batchstop && index < RowCount()) {
-        switch (StartRow(index)) {
-        case RowStart::Started: return;
-        case RowStart::Skipped: {
-            const int row = FindRow(runningRow_);
-            index = row >= 0 ? row + 1 : resumeIndex_;
-            break;
-        }
-        case RowStart::Vanished: index = resumeIndex_; break;
-        case RowStart::Failed: EndBatch(); return;
-        }
-    }
-    EndBatch();
-}
-
-Tmainform::RowStart Tmainform::StartRow(int index) {
-    job_->ItemIndex = index;
-    runningRow_ = RowId(index);
-    resumeIndex_ = index;
-    runningRemoved_ = false;
-    const std::string source = RowText(index, kPathColumn);
-    std::string target = TargetFile(cfg, source);
-
-    if (FileExists(target) && cfg.askoverwrite) {
-        const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
-                                            MB_ICONQUESTION | MB_YESNO);
-        if (answer != IDYES) {
-            const int codec = std::clamp<int32_t>(cfg.codec, 0, 1);
-            const auto chosen = dialogs_.SaveFile(hwnd_, std::string(settings::savefilters[codec]),
-                                                  std::string(settings::outputexts[codec]),
-                                                  DialogFolder(cfg, source));
-            if (!chosen) {
-                // Declined to overwrite and chose no other name: the existing file stays.
-                const int row = FindRow(runningRow_);
-                if (row < 0) return RowStart::Vanished;
-                SetRowText(row, kStatusColumn, "Skipped");
-                return RowStart::Skipped;
-            }
-            target = *chosen;
-        }
-    }
-    // The list may have changed while a question was open.
-    const int row = FindRow(runningRow_);
-    if (row < 0) return RowStart::Vanished;
-    if (batchstop) return RowStart::Skipped;
-    job_->ItemIndex = row;
-
-    // Never write the output over its own source.
-    if (SamePath(FullPath(target), FullPath(source))) {
-        SetRowText(row, kStatusColumn, "Failed");
-        return RowStart::Failed;
-    }
-    SetRowText(row, kStatusColumn, "Processing...");
-    runningTarget_ = target;
-    job_->Convert(source, programFolder_ + "/ffmpeg.exe", EncoderArguments(cfg, target));
-    return RowStart::Started;
-}
-
-void Tmainform::DoOnConvertStatus(int32_t position) {
-    SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETPOS, std::clamp(position, 0, 100), 0);
-}
-
-void Tmainform::DoOnConvertFinished() {
-    SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETPOS, 0, 0);
-    const bool stopped = job_->LastJobStopped();
-    const int row = FindRow(runningRow_);
-    if (row >= 0) SetRowText(row, kStatusColumn, stopped ? "Stopped" : "Done!");
-    if (stopped)
-        DeleteFileA(runningTarget_.c_str());  // the encoder was cut off: the file is incomplete
-    else
-        finishedFolder_ = FolderPart(runningTarget_);
-    if (batchstop || (stopped && !runningRemoved_)) {
-        EndBatch();
-        return;
-    }
-    ConvertItem(row >= 0 ? row + 1 : resumeIndex_);
-}
-
-void Tmainform::DoOnConvertError() {
-    SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETPOS, 0, 0);
-    const int row = FindRow(runningRow_);
-    if (row >= 0) SetRowText(row, kStatusColumn, "Failed");
-    EndBatch();
-}
-
-void Tmainform::EndBatch() {
-    converting_ = false;
-    // "Open the output folder when finished": the folder of the last file this batch wrote.
-    if (cfg.openfolder && !finishedFolder_.empty()) dialogs_.ShowFolder(hwnd_, finishedFolder_);
-}
+// Stop
 
 void Tmainform::Cancel() {
-    if (job_ && job_->Busy()) job_->Stop();
-    batchstop = true;
-    scanstop = true;
+    batch_->Cancel();
+    scanstop = true;  // a running folder scan stops too
 }
 
 // ---------------------------------------------------------------------------------------------

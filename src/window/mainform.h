@@ -1,7 +1,7 @@
 #pragma once
-// Tmainform: the main window. It holds the conversion list `files`, takes files in (dialog,
-// drops, command line), runs the batch through the one conversion job and saves its size and
-// column widths into the settings when it closes.
+// Tmainform: the main window. It holds the conversion list `files` (its rows: list_rows.h), takes
+// files in (dialog, drops, command line, folder scans), runs the batch through its batch controller
+// (batch_controller.h) and saves its size and column widths into the settings when it closes.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "engine/pipeconvert.h"
 #include "update/checkpad.h"
 #include "win/gui_handoff.h"
 #include "win/handle.h"
+#include "window/batch_controller.h"
+#include "window/list_rows.h"
 #include "window/user_dialogs.h"
 
 namespace korvella::media {
@@ -29,9 +29,6 @@ namespace korvella::window {
 
 // Application title: caption of plain message boxes and of the error display.
 inline constexpr char kApplicationTitle[] = "Korvella";
-
-// The list's columns, in order.
-enum Column { kFileColumn = 0, kFormatColumn, kPathColumn, kDurationColumn, kStatusColumn };
 
 struct MainformSetup {
     HINSTANCE instance = nullptr;
@@ -91,30 +88,27 @@ public:
     void Exit1Click();
     settings::Tsettingsform& SettingsForm() { return *settingsform_; }
 
-    // The batch.
-    void Convert();
-    void ConvertItem(int index);
-    void Cancel();
+    // The batch (window/batch_controller.h).
+    void Convert() { batch_->Convert(); }
+    void Cancel();  // Stop: the batch and a folder scan
 
     // Window lifecycle.
     bool FormCloseQuery();
     void FormClose();
 
     // State, read by the window's other commands and by tests.
-    bool busy() const { return scanning_ || converting_; }
-    bool converting() const { return converting_; }
+    bool busy() const { return scanning_ || converting(); }
+    bool converting() const { return batch_ && batch_->converting(); }
     void SetScanning(bool scanning) { scanning_ = scanning; }
-    bool batchstop = false;
     bool scanstop = false;
     bool automate = false;
     std::vector<std::string> folderlist;
     const std::string& VersionText() const { return versionText_; }
 
-    int RowCount() const;
-    std::string RowText(int row, int column) const;
-    int SelectedRow() const;
+    int RowCount() const { return rows_->Count(); }
+    std::string RowText(int row, int column) const { return rows_->Text(row, column); }
+    int SelectedRow() const { return rows_->Selected(); }
     int Progress() const;
-    engine::TPipeConvert& Job() { return *job_; }
     update::TmGetNewVer& Updater() { return *updater_; }
 
 private:
@@ -137,22 +131,7 @@ private:
     void AutomatedContinuation();
     static DWORD WINAPI CThread(void* form);
 
-    // Job events.
-    void DoOnConvertStatus(int32_t position);
-    void DoOnConvertFinished();
-    void DoOnConvertError();
-    void EndBatch();
-    // What starting one row came to.
-    enum class RowStart { Started, Skipped, Failed, Vanished };
-    RowStart StartRow(int index);
-
-    // Rows carry a unique id in their item data, so the batch follows its row when the list
-    // changes under it.
-    uint32_t RowId(int row) const;
-    int FindRow(uint32_t id) const;
-    void SetRowText(int row, int column, const std::string& text);
     void RemoveRow(int row);
-    void RunningRowRemoved(int resumeIndex);
 
     HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
 
@@ -169,7 +148,8 @@ private:
     HACCEL accelerators_ = nullptr;
     HIMAGELIST toolImages_ = nullptr;
     HFONT linkFont_ = nullptr;
-    std::unique_ptr<engine::TPipeConvert> job_;
+    std::unique_ptr<ListRows> rows_;
+    std::unique_ptr<BatchController> batch_;
     std::unique_ptr<settings::Tsettingsform> settingsform_;
     std::unique_ptr<update::TmGetNewVer> updater_;
     std::vector<std::string> arguments_;
@@ -181,25 +161,17 @@ private:
     SIZE templateClient_{};
 
     // Intake.
-    std::unordered_set<std::string> paths_;  // "Path" of every row: the duplicate test
-    uint32_t nextRowId_ = 1;
     bool dragging_ = false;
     bool listHeld_ = false;      // the list's painting waits for the repaint timer
     DWORD heldSince_ = 0;
 
-    // Batch.
-    bool converting_ = false;
+    // Scan.
     bool scanning_ = false;
     size_t scanned_ = 0;           // entries of folderlist the running scan has walked
     win::UniqueHandle scanThread_;
     bool closing_ = false;         // the window is being destroyed: a scan's end starts nothing
     bool ended_ = false;
     int exitCode_ = 0;
-    uint32_t runningRow_ = 0;     // id of the row being converted
-    int resumeIndex_ = 0;         // where the batch goes on when that row was removed
-    bool runningRemoved_ = false; // that row left the list while its encoder ran
-    std::string runningTarget_;   // the file the running row writes
-    std::string finishedFolder_;  // folder of the last file written by this batch
 };
 
 }  // namespace korvella::window
