@@ -81,7 +81,7 @@ void TConvertThread::Execute() {
                     readChunk();
                 else
                     WaitForSingleObject(process.ProcessHandle(), kPollMs);
-                if (terminated_) process.Terminate(0);
+                if (terminated_ && process.Terminate(0)) killed_ = true;
             }
             Sleep(kDrainPauseMs);
             while (readChunk()) {
@@ -142,7 +142,7 @@ void TPipeConvert::DoProgress(TConvertThread& worker) {
 void TPipeConvert::DoCompletion(TConvertThread& worker) {
     // From here on Stop must not reach this worker; a handler may start the next job.
     if (thread_ == &worker) thread_ = nullptr;
-    lastJobStopped_ = worker.Terminated();
+    lastJobStopped_ = worker.Killed();
     if (worker.Failed && OnConvertError)
         OnConvertError(*this);
     else if (OnConvertFinished)

@@ -43,6 +43,9 @@ public:
     // The stop request: the worker kills the encoder (exit code 0) at its next look.
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
+    // Whether the worker really ended the encoder early on a stop request. A request that
+    // arrives once the encoder has ended by itself kills nothing: its output is complete.
+    bool Killed() const { return killed_; }
     // True once the run has ended completely (outcome delivered, process released).
     bool Finished() const { return finished_; }
     HANDLE Handle() const { return thread_.get(); }
@@ -62,6 +65,7 @@ private:
     OutputParser parser_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> killed_{false};
     win::UniqueHandle thread_;
 };
 
@@ -80,7 +84,8 @@ public:
     void Stop();
     // True while a job runs (from Convert until its completion is delivered).
     bool Busy() const { return thread_ != nullptr; }
-    // Whether the job that delivered the last completion had been asked to stop.
+    // Whether the job that delivered the last completion was stopped: its encoder was ended
+    // early on a stop request (not merely asked to stop after it had finished).
     bool LastJobStopped() const { return lastJobStopped_; }
 
     TConvertStatusEvent OnConvertStatus;

@@ -1,5 +1,6 @@
 #pragma once
-// Full spellings of paths (8-bit, the process's code page).
+// Full spellings of paths, and whether two paths name one file (8-bit paths, the process's code
+// page).
 #include <windows.h>
 
 #include <string>
@@ -15,6 +16,24 @@ inline std::string FullPath(const std::string& path) {
     const DWORD written = GetFullPathNameA(path.c_str(), size, out.data(), nullptr);
     out.resize(written < size ? written : 0);
     return out.empty() ? path : out;
+}
+
+// Whether two existing paths name the same file: same volume serial number and file index, so
+// a short (8.3) name, another drive letter for the same folder, a "\\?\" spelling or a hard link
+// is seen through. False when either cannot be opened (a file that does not exist yet).
+inline bool SameFile(const std::string& a, const std::string& b) {
+    auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        // No access asked for and every sharing allowed: a file another program writes still opens.
+        const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool known = GetFileInformationByHandle(h, &info) != FALSE;
+        CloseHandle(h);
+        return known;
+    };
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
 }  // namespace korvella::win

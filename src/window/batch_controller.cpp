@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 #include "settings/config.h"
 #include "win/file_attributes.h"
@@ -16,15 +18,16 @@ using settings::cfg;
 
 BatchController::BatchController(const BatchSetup& setup)
     : window_(setup.window), progressBar_(setup.progressBar), rows_(*setup.rows), dialogs_(*setup.dialogs),
-      encoderPath_(setup.encoderPath), scanning_(setup.scanning),
-      job_(std::make_unique<engine::TPipeConvert>()) {}
+      encoderPath_(setup.encoderPath), scanning_(setup.scanning) {}
 
 BatchController::~BatchController() {
-    // Without its events: nothing may start a row on a closing window.
-    job_->OnConvertStatus = nullptr;
-    job_->OnConvertFinished = nullptr;
-    job_->OnConvertError = nullptr;
-    job_.reset();
+    // Without their events: nothing may start a row on a closing window.
+    for (auto& slot : slots_) {
+        slot->job->OnConvertStatus = nullptr;
+        slot->job->OnConvertFinished = nullptr;
+        slot->job->OnConvertError = nullptr;
+    }
+    slots_.clear();  // each job stops its worker and waits for it
 }
 
 void BatchController::Convert() {
@@ -44,101 +47,139 @@ void BatchController::Convert() {
     }
     converting_ = true;
     batchstop = false;
+    halted_ = false;
+    taken_.clear();
     finishedFolder_.clear();
-    job_->OnConvertError = [this](engine::TPipeConvert&) { DoOnConvertError(); };
-    job_->OnConvertFinished = [this](engine::TPipeConvert&, bool) { DoOnConvertFinished(); };
-    job_->OnConvertStatus = [this](engine::TPipeConvert&, uint8_t, int32_t, int32_t, int32_t position) {
-        DoOnConvertStatus(position);
-    };
-    ConvertItem(0);
+    StartRows();
 }
 
-void BatchController::ConvertItem(int index) {
-    // Rows that cannot start (skipped by the user) are passed over; the batch ends after the
-    // last row, on Stop, or when a row fails before its start.
-    while (!batchstop && index < rows_.Count()) {
-        switch (StartRow(index)) {
-        case RowStart::Started: return;
-        case RowStart::Skipped: {
-            const int row = rows_.Find(runningRow_);
-            index = row >= 0 ? row + 1 : resumeIndex_;
-            break;
-        }
-        case RowStart::Vanished: index = resumeIndex_; break;
-        case RowStart::Failed: EndBatch(); return;
-        }
+void BatchController::StartRows() {
+    // While a question is open no row starts; the row it is about goes on once it is answered.
+    if (!converting_ || asking_) return;
+    while (!batchstop && !halted_ && Running() < 1) {
+        const int index = NextRow();
+        if (index < 0) break;
+        ConvertItem(index);
     }
-    EndBatch();
+    if (Running() == 0 && !asking_) EndBatch();
 }
 
-BatchController::RowStart BatchController::StartRow(int index) {
-    job_->ItemIndex = index;
-    runningRow_ = rows_.Id(index);
-    resumeIndex_ = index;
-    runningRemoved_ = false;
-    const std::string source = rows_.Text(index, kPathColumn);
+BatchController::RowStart BatchController::ConvertItem(int index) {
+    const uint32_t id = rows_.Id(index);
+    taken_.insert(id);
+    RowStart outcome;
+    try {
+        outcome = StartRow(id);
+    } catch (const std::exception&) {
+        // Whatever kept the row from starting (no thread, no memory, a dialog that failed), it
+        // fails like a row whose encoder failed, and the batch goes on as after any failure.
+        asking_ = false;
+        const int row = rows_.Find(id);
+        if (row >= 0) rows_.SetText(row, kStatusColumn, "Failed");
+        outcome = RowStart::Failed;
+    }
+    if (outcome == RowStart::Failed) RowFailed();
+    return outcome;
+}
+
+BatchController::RowStart BatchController::StartRow(uint32_t id) {
+    int row = rows_.Find(id);
+    const std::string source = rows_.Text(row, kPathColumn);
     std::string target = TargetFile(cfg, source);
 
     if (win::FileExists(target) && cfg.askoverwrite) {
+        asking_ = true;
         const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
                                             MB_ICONQUESTION | MB_YESNO);
+        std::optional<std::string> chosen;
         if (answer != IDYES) {
             const int codec = std::clamp<int32_t>(cfg.codec, 0, 1);
-            const auto chosen = dialogs_.SaveFile(window_, std::string(settings::savefilters[codec]),
-                                                  std::string(settings::outputexts[codec]),
-                                                  DialogFolder(cfg, source));
+            chosen = dialogs_.SaveFile(window_, std::string(settings::savefilters[codec]),
+                                       std::string(settings::outputexts[codec]), DialogFolder(cfg, source));
+        }
+        asking_ = false;
+        // The list and the batch may have changed while the question was open.
+        row = rows_.Find(id);
+        if (row < 0) return RowStart::Vanished;
+        if (answer != IDYES) {
             if (!chosen) {
                 // Declined to overwrite and chose no other name: the existing file stays.
-                const int row = rows_.Find(runningRow_);
-                if (row < 0) return RowStart::Vanished;
                 rows_.SetText(row, kStatusColumn, "Skipped");
                 return RowStart::Skipped;
             }
             target = *chosen;
         }
+        if (batchstop || halted_) return RowStart::Skipped;  // not started: the row keeps its status
     }
-    // The list may have changed while a question was open.
-    const int row = rows_.Find(runningRow_);
-    if (row < 0) return RowStart::Vanished;
-    if (batchstop) return RowStart::Skipped;
-    job_->ItemIndex = row;
 
-    // Never write the output over its own source.
-    if (SamePath(win::FullPath(target), win::FullPath(source))) {
+    // Never write the output over its own source, however the two names are spelt.
+    if (win::SameFile(target, source) || SamePath(win::FullPath(target), win::FullPath(source))) {
         rows_.SetText(row, kStatusColumn, "Failed");
         return RowStart::Failed;
     }
     rows_.SetText(row, kStatusColumn, "Processing...");
-    runningTarget_ = target;
-    job_->Convert(source, encoderPath_, EncoderArguments(cfg, target));
+    Slot& slot = IdleSlot();
+    slot.job->ItemIndex = row;
+    slot.job->Convert(source, encoderPath_, EncoderArguments(cfg, target));
+    slot.row = id;
+    slot.target = target;
+    slot.removed = false;
     return RowStart::Started;
 }
 
-void BatchController::DoOnConvertStatus(int32_t position) {
+int BatchController::NextRow() const {
+    for (int i = 0; i < rows_.Count(); ++i)
+        if (!taken_.count(rows_.Id(i))) return i;
+    return -1;
+}
+
+BatchController::Slot& BatchController::IdleSlot() {
+    for (auto& slot : slots_)
+        if (!slot->row) return *slot;
+    auto slot = std::make_unique<Slot>();
+    Slot* s = slot.get();
+    s->job = std::make_unique<engine::TPipeConvert>();
+    s->job->OnConvertError = [this, s](engine::TPipeConvert&) { DoOnConvertError(*s); };
+    s->job->OnConvertFinished = [this, s](engine::TPipeConvert&, bool) { DoOnConvertFinished(*s); };
+    s->job->OnConvertStatus = [this, s](engine::TPipeConvert&, uint8_t, int32_t, int32_t, int32_t position) {
+        DoOnConvertStatus(*s, position);
+    };
+    slots_.push_back(std::move(slot));
+    return *s;
+}
+
+int BatchController::Running() const {
+    return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const auto& s) { return s->row != 0; }));
+}
+
+void BatchController::RowFailed() { halted_ = true; }
+
+void BatchController::DoOnConvertStatus(Slot&, int32_t position) {
     SendMessageA(progressBar_, PBM_SETPOS, std::clamp(position, 0, 100), 0);
 }
 
-void BatchController::DoOnConvertFinished() {
+void BatchController::DoOnConvertFinished(Slot& slot) {
     SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
-    const bool stopped = job_->LastJobStopped();
-    const int row = rows_.Find(runningRow_);
+    // Stopped only when the encoder was really cut off; a stop that came after it had finished
+    // leaves a complete file.
+    const bool stopped = slot.job->LastJobStopped();
+    const int row = rows_.Find(slot.row);
     if (row >= 0) rows_.SetText(row, kStatusColumn, stopped ? "Stopped" : "Done!");
     if (stopped)
-        DeleteFileA(runningTarget_.c_str());  // the encoder was cut off: the file is incomplete
+        DeleteFileA(slot.target.c_str());  // the file is incomplete
     else
-        finishedFolder_ = FolderPart(runningTarget_);
-    if (batchstop || (stopped && !runningRemoved_)) {
-        EndBatch();
-        return;
-    }
-    ConvertItem(row >= 0 ? row + 1 : resumeIndex_);
+        finishedFolder_ = FolderPart(slot.target);
+    slot.row = 0;
+    StartRows();
 }
 
-void BatchController::DoOnConvertError() {
+void BatchController::DoOnConvertError(Slot& slot) {
     SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
-    const int row = rows_.Find(runningRow_);
+    const int row = rows_.Find(slot.row);
     if (row >= 0) rows_.SetText(row, kStatusColumn, "Failed");
-    EndBatch();
+    slot.row = 0;
+    RowFailed();
+    StartRows();
 }
 
 void BatchController::EndBatch() {
@@ -148,26 +189,27 @@ void BatchController::EndBatch() {
 }
 
 void BatchController::Cancel() {
-    if (job_->Busy()) job_->Stop();
+    for (auto& slot : slots_)
+        if (slot->row) slot->job->Stop();
     batchstop = true;
 }
 
+// A running row that leaves the list has its encoder stopped (nobody waits for that file any
+// more, and the cut-off output is removed); the batch goes on with the rows it has not taken up.
 void BatchController::RowRemoving(int row) {
-    if (converting_ && rows_.Id(row) == runningRow_) RunningRowRemoved(row);
+    const uint32_t id = rows_.Id(row);
+    for (auto& slot : slots_) {
+        if (slot->row != id) continue;
+        slot->removed = true;
+        slot->job->Stop();
+    }
 }
 
 void BatchController::Clearing() {
-    if (converting_ && rows_.Find(runningRow_) >= 0) RunningRowRemoved(0);
-}
-
-// The row being converted leaves the list: its encoder is stopped (nobody waits for that file
-// any more, and a cut-off output is removed), and the batch goes on with the row that took
-// its place.
-void BatchController::RunningRowRemoved(int resumeIndex) {
-    resumeIndex_ = resumeIndex;
-    if (job_->Busy()) {
-        runningRemoved_ = true;
-        job_->Stop();
+    for (auto& slot : slots_) {
+        if (!slot->row) continue;
+        slot->removed = true;
+        slot->job->Stop();
     }
 }
 

@@ -1,13 +1,18 @@
 #pragma once
-// BatchController: converts the rows of the conversion list through the conversion job. For each
+// BatchController: converts the rows of the conversion list through conversion jobs. For each
 // row it works out the target file, asks before overwriting, builds the encoder's options from the
-// settings, starts the job and follows it through the job's events; it also owns Stop.
+// settings, starts a job and follows it through the job's events; it also owns Stop.
+//
+// Rows start in list order, each at most once per batch; the batch follows its rows by their ids,
+// so deleting, clearing or moving rows while it runs leaves every status right.
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/pipeconvert.h"
 #include "window/list_rows.h"
@@ -27,15 +32,13 @@ struct BatchSetup {
 class BatchController {
 public:
     explicit BatchController(const BatchSetup& setup);
-    ~BatchController();  // stops a running job, without its events, and waits for its worker
+    ~BatchController();  // stops the running jobs, without their events, and waits for their workers
     BatchController(const BatchController&) = delete;
     BatchController& operator=(const BatchController&) = delete;
 
     // The Convert command.
     void Convert();
-    // Prepares and starts the conversion of row `index`, or of the next row that can start.
-    void ConvertItem(int index);
-    // The Stop command's part in the batch: the running conversion ends, no further row starts.
+    // The Stop command's part in the batch: the running conversions end, no further row starts.
     void Cancel();
     bool converting() const { return converting_; }
 
@@ -44,18 +47,36 @@ public:
     void Clearing();
 
     bool batchstop = false;  // start no further row
-    engine::TPipeConvert& Job() { return *job_; }
 
 private:
-    // Job events.
-    void DoOnConvertStatus(int32_t position);
-    void DoOnConvertFinished();
-    void DoOnConvertError();
-    void EndBatch();
-    // What starting one row came to.
+    // One conversion at a time runs through each slot's job.
+    struct Slot {
+        std::unique_ptr<engine::TPipeConvert> job;
+        uint32_t row = 0;      // id of the row it converts; 0 while idle
+        std::string target;    // the file it writes
+        bool removed = false;  // its row left the list while it ran
+    };
+    // What preparing one row came to.
     enum class RowStart { Started, Skipped, Failed, Vanished };
-    RowStart StartRow(int index);
-    void RunningRowRemoved(int resumeIndex);
+
+    // Starts rows until the batch has as many running as it may, or none is left to start; ends
+    // the batch when nothing runs any more.
+    void StartRows();
+    // Prepares and starts the conversion of row `index` (its target, the overwrite question,
+    // the encoder's options); an exception on the way fails the row.
+    RowStart ConvertItem(int index);
+    RowStart StartRow(uint32_t id);
+    // The first row this batch has not taken up yet, or -1.
+    int NextRow() const;
+    Slot& IdleSlot();
+    int Running() const;
+    void RowFailed();
+    void EndBatch();
+
+    // Job events.
+    void DoOnConvertStatus(Slot& slot, int32_t position);
+    void DoOnConvertFinished(Slot& slot);
+    void DoOnConvertError(Slot& slot);
 
     HWND window_;
     HWND progressBar_;
@@ -63,13 +84,12 @@ private:
     UserDialogs& dialogs_;
     std::string encoderPath_;
     std::function<bool()> scanning_;
-    std::unique_ptr<engine::TPipeConvert> job_;
+    std::vector<std::unique_ptr<Slot>> slots_;
 
     bool converting_ = false;
-    uint32_t runningRow_ = 0;     // id of the row being converted
-    int resumeIndex_ = 0;         // where the batch goes on when that row was removed
-    bool runningRemoved_ = false; // that row left the list while its encoder ran
-    std::string runningTarget_;   // the file the running row writes
+    bool halted_ = false;   // a row failed: no further row starts
+    bool asking_ = false;   // the overwrite question or the save dialog is open
+    std::unordered_set<uint32_t> taken_;  // rows this batch has started or passed over
     std::string finishedFolder_;  // folder of the last file written by this batch
 };
 

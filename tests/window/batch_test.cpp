@@ -1,0 +1,406 @@
+// The batch controller in the real main window, in-process: whole batches through the real
+// ffmpeg.exe and MediaInfo.dll (or a scripted encoder where the real one will not do what a case
+// needs), questions answered by a script.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mainform_fixture.h"
+#include "settings/config.h"
+#include "support/test_paths.h"
+#include "window/command_ids.h"
+
+using namespace korvella;
+using namespace korvella::window;
+using korvella::test::DistFile;
+using korvella::test::Exists;
+using korvella::test::MainformTest;
+using korvella::test::ReadFile;
+using korvella::test::Strings;
+using korvella::test::TestData;
+using korvella::test::TestTool;
+using settings::cfg;
+
+namespace {
+
+// The window with a program folder whose ffmpeg.exe is the scripted stand-in (fake_encoder.exe):
+// it runs the script named after -i, which is the row's source file.
+class ScriptedBatchTest : public MainformTest {
+protected:
+    void SetUp() override {
+        MainformTest::SetUp();
+        const std::string folder = dir_ + "\\encoder";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA(TestTool("fake_encoder.exe").c_str(), (folder + "\\ffmpeg.exe").c_str(), FALSE));
+        Open(folder + "\\");
+        cfg.askoverwrite = false;
+    }
+    // Adds a row whose source is an encoder script.
+    void AddScript(const std::string& name, const std::string& script) {
+        const std::string path = dir_ + "\\in\\" + name;
+        std::ofstream(path, std::ios::binary) << script;
+        form_->addfile(path);
+    }
+};
+
+// Waits, without serving messages, until another thread waits for this one in a hand-off.
+bool HandOffPending() {
+    for (int i = 0; i < 12000; ++i) {
+        if (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+}  // namespace
+
+
+TEST_F(MainformTest, BatchConvertsEveryRowAndLeavesSourcesAlone) {
+    const std::string a = Source("clip20.flv", "a.flv"), b = Source("clip20.flv", "b.flv");
+    const std::string before = ReadFile(a);
+    form_->addfile(a);
+    form_->addfile(b);
+    Command(IDM_CONVERT);
+    EXPECT_TRUE(form_->busy());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+    EXPECT_EQ(form_->Progress(), 0);
+    EXPECT_GT(ReadFile(Out("a.mp3")).size(), 200000u);  // 20 s at 128 kbit/s
+    EXPECT_GT(ReadFile(Out("b.mp3")).size(), 200000u);
+    EXPECT_EQ(ReadFile(a), before);
+    EXPECT_TRUE(dialogs_.shown.empty());
+
+    // WAV, beside the sources; a second batch converts every row again.
+    cfg.codec = 1;
+    cfg.samefolder = true;
+    cfg.output = dir_ + "\\missing";  // not needed in same-folder mode
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+    EXPECT_GT(ReadFile(dir_ + "\\in\\a.wav").size(), 3000000u);  // 20 s of 44.1 kHz stereo PCM
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(MainformTest, RefusalsShowTheirMessageAndChangeNothing) {
+    Command(IDM_CONVERT);  // empty list
+    cfg.output = dir_ + "\\missing";
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    Command(IDM_CONVERT);  // no output folder
+    cfg.output = dir_ + "\\out";
+    form_->SetScanning(true);
+    Command(IDM_CONVERT);  // a folder scan runs
+    form_->SetScanning(false);
+    ASSERT_EQ(dialogs_.shown.size(), 3u);
+    const struct { const char* text; const char* caption; UINT icon; bool owned; } expected[] = {
+        {"Conversion list is empty. Please add files before start conversion.", "Warning!", MB_ICONWARNING, false},
+        {"Output folder does not exists! Please select another folder.", "Error!", MB_ICONERROR, false},
+        {"Conversion already started", "Operation in progress", MB_ICONWARNING, true},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(dialogs_.shown[i].text, expected[i].text);
+        EXPECT_EQ(dialogs_.shown[i].caption, expected[i].caption);
+        EXPECT_EQ(dialogs_.shown[i].flags & MB_ICONMASK, expected[i].icon);
+        EXPECT_EQ(dialogs_.shown[i].owned, expected[i].owned);
+    }
+    EXPECT_EQ(Statuses(), (Strings{"Ready"}));
+    EXPECT_FALSE(form_->busy());
+
+    // While a batch runs: the same refusal, and the window will not close.
+    Command(IDM_CONVERT);
+    Command(IDM_CONVERT);
+    EXPECT_FALSE(form_->FormCloseQuery());
+    ASSERT_EQ(dialogs_.shown.size(), 5u);
+    EXPECT_EQ(dialogs_.shown[3].text, "Conversion already started");
+    EXPECT_EQ(dialogs_.shown[4].text, "Operation in progress. Please wait...");
+    EXPECT_EQ(dialogs_.shown[4].caption, "Operation in progress");
+    EXPECT_EQ(dialogs_.shown[4].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(form_->FormCloseQuery());
+}
+
+TEST_F(MainformTest, OverwriteQuestionYesNewNameOrSkip) {
+    const Strings names{"yes.flv", "rename.flv", "skip.flv", "last.flv"};
+    for (const auto& n : names) form_->addfile(Source("clip20.flv", n));
+    for (const char* n : {"yes.mp3", "rename.mp3", "skip.mp3"}) std::ofstream(Out(n)) << "old";
+    dialogs_.answers = {IDYES, IDNO, IDNO};
+    dialogs_.saveNames = {Out("renamed.mp3"), std::nullopt};
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Skipped", "Done!"}));
+    EXPECT_GT(ReadFile(Out("yes.mp3")).size(), 200000u);
+    EXPECT_EQ(ReadFile(Out("rename.mp3")), "old");
+    EXPECT_GT(ReadFile(Out("renamed.mp3")).size(), 200000u);
+    EXPECT_EQ(ReadFile(Out("skip.mp3")), "old");
+    EXPECT_EQ(dialogs_.shown.size(), 3u);
+    for (const auto& m : dialogs_.shown) {
+        EXPECT_EQ(m.text, "This file already exists. Overwrite?");
+        EXPECT_EQ(m.caption, "Confirmation");
+        EXPECT_EQ(m.flags, static_cast<UINT>(MB_ICONQUESTION | MB_YESNO));
+    }
+    EXPECT_EQ(dialogs_.lastFilter, "MP3 files (*.mp3)|*.mp3/mp3");
+    EXPECT_EQ(dialogs_.saveFolders, (Strings{cfg.output, cfg.output}));
+
+    // Without askoverwrite an existing target is overwritten without a question.
+    cfg.askoverwrite = false;
+    std::ofstream(Out("skip.mp3")) << "old";
+    dialogs_.shown.clear();
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(dialogs_.shown.empty());
+    EXPECT_GT(ReadFile(Out("skip.mp3")).size(), 200000u);
+}
+
+TEST_F(MainformTest, StopMarksTheRunningRowStoppedAndRemovesItsPartialOutput) {
+    form_->addfile(Source("clip20.flv", "first.flv"));
+    form_->addfile(Source("clip300.flv", "long.flv"));
+    form_->addfile(Source("clip20.flv", "third.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitFor([&] { return form_->RowText(1, kStatusColumn) == "Processing..." && form_->Progress() >= 10; }));
+    ASSERT_TRUE(Exists(Out("long.mp3")));
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Stopped", "Ready"}));
+    EXPECT_FALSE(Exists(Out("long.mp3")));
+    EXPECT_FALSE(Exists(Out("third.mp3")));
+    EXPECT_EQ(form_->Progress(), 0);
+    EXPECT_TRUE(form_->FormCloseQuery());
+
+    // Stop does not carry over: the next batch starts again at the first row.
+    DeleteFileA(Out("first.mp3").c_str());
+    Command(IDM_CONVERT);
+    EXPECT_EQ(form_->RowText(0, kStatusColumn), "Processing...");
+    ASSERT_TRUE(WaitFor([&] { return form_->RowText(1, kStatusColumn) == "Processing..."; }));
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Stopped", "Ready"}));
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(MainformTest, FailedRowEndsTheBatchAndConvertWorksAgainAtOnce) {
+    const std::string bad = dir_ + "\\in\\broken.flv";
+    std::ofstream(bad) << "this is a text file, not a video\n";
+    const std::string before = ReadFile(bad);
+    form_->addfile(bad);
+    form_->addfile(Source("clip20.flv", "good.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Failed", "Ready"}));
+    EXPECT_EQ(form_->Progress(), 0);
+    EXPECT_EQ(ReadFile(bad), before);
+
+    Command(IDM_CONVERT);
+    EXPECT_TRUE(form_->converting());  // started again, no "already started"
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(dialogs_.shown.empty());
+
+    // Without the encoder in the program folder every start fails the same way.
+    Open(dir_ + "\\");
+    form_->addfile(Source("clip20.flv", "good.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Failed"}));
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(MainformTest, NeverConvertsAFileOntoItself) {
+    // Same-folder MP3 of an .mp3 source: the target would be the source.
+    const std::string song = dir_ + "\\in\\song.mp3";
+    ASSERT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), song.c_str(), FALSE));
+    const std::string before = ReadFile(song);
+    cfg.samefolder = true;
+    cfg.askoverwrite = false;
+    form_->addfile(song);
+    form_->addfile(Source("clip20.flv", "clip.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Failed", "Ready"}));
+    EXPECT_EQ(ReadFile(song), before);
+
+    // Nor when the user picks the source in the save dialog, however its name is spelt: the
+    // files' identity decides, not the texts.
+    cfg.askoverwrite = true;
+    cfg.samefolder = false;
+    ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), 0, LVIS_SELECTED, LVIS_SELECTED);
+    Command(IDM_DELETE);
+    const std::string clip = dir_ + "\\in\\clip.flv";
+    const std::string source = ReadFile(clip);
+    char shortName[MAX_PATH * 4] = "";
+    GetShortPathNameA(clip.c_str(), shortName, sizeof shortName);
+    const std::string link = dir_ + "\\in\\link to clip.mp3";
+    ASSERT_TRUE(CreateHardLinkA(link.c_str(), clip.c_str(), nullptr));
+    const struct { const char* spelling; std::string name; } names[] = {
+        {"the same text", clip},
+        {"in capitals", [&] { std::string upper = clip; CharUpperA(upper.data()); return upper; }()},
+        {"its short name", shortName},
+        {"a \\\\?\\ path", "\\\\?\\" + clip},
+        {"a hard link", link},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.spelling);
+        std::ofstream(Out("clip.mp3")) << "old";
+        dialogs_.answers = {IDNO};
+        dialogs_.saveNames = {n.name};
+        Command(IDM_CONVERT);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Statuses(), (Strings{"Failed"}));
+        EXPECT_EQ(ReadFile(clip), source);
+    }
+}
+
+// A stop that arrives after the encoder has ended by itself (exit code 0) cuts nothing off: the
+// row is "Done!" and its complete file stays.
+TEST_F(ScriptedBatchTest, StopAfterTheEncoderHasEndedKeepsItsCompleteFile) {
+    AddScript("race.flv", "out Duration: 00:00:01.00, start: 0.000000\\n\ntouch " + Out("race.mp3") + "\n");
+    Command(IDM_CONVERT);
+    // The encoder writes its file and exits; its job's completion then waits for this thread,
+    // which serves no messages until Stop has been pressed.
+    ASSERT_TRUE(HandOffPending());
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!"}));
+    EXPECT_TRUE(Exists(Out("race.mp3")));
+}
+
+// Starting a row can fail on its own (no thread, no memory, a dialog that cannot be shown): the
+// row fails like any other, the batch ends, and Convert and closing work at once.
+TEST_F(MainformTest, ARowThatCannotStartFailsAndTheBatchEnds) {
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    form_->addfile(Source("clip20.flv", "b.flv"));
+    std::ofstream(Out("a.mp3")) << "old";
+    dialogs_.answers = {IDNO};
+    dialogs_.duringSave = [] { throw std::runtime_error("The save dialog cannot be shown"); };
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle(30000));
+    EXPECT_EQ(Statuses(), (Strings{"Failed", "Ready"}));
+    EXPECT_TRUE(form_->FormCloseQuery());
+    EXPECT_EQ(ReadFile(Out("a.mp3")), "old");
+    EXPECT_EQ(dialogs_.shown.size(), 1u);  // the question; the failure shows in the row
+
+    dialogs_.duringSave = nullptr;
+    dialogs_.answers = {IDYES};
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+}
+
+TEST_F(MainformTest, BatchFollowsItsRowsWhenTheListChanges) {
+    form_->addfile(Source("clip300.flv", "a.flv"));
+    for (const char* n : {"b.flv", "c.flv", "d.flv"}) form_->addfile(Source("clip20.flv", n));
+    HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
+    auto processing = [&](int row) {
+        ASSERT_TRUE(WaitFor([&] { return form_->RowText(row, kStatusColumn) == "Processing..."; }));
+    };
+    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+
+    // The edits below run on this thread without serving messages, so no conversion can report
+    // in between. A row moves above the running one: the running row keeps its status.
+    Command(IDM_CONVERT);
+    processing(0);
+    select(1);
+    form_->filesDragDrop(0);
+    EXPECT_EQ(Captions(), (Strings{"b", "a", "c", "d"}));
+    EXPECT_EQ(Statuses(), (Strings{"Ready", "Processing...", "Ready", "Ready"}));
+    // The running row is deleted: its encoder stops, its partial output goes, and the batch goes
+    // on with the first row it has not taken up, wherever that row is now.
+    select(1);
+    Command(IDM_DELETE);
+    processing(0);
+    EXPECT_EQ(Captions(), (Strings{"b", "c", "d"}));
+    EXPECT_FALSE(Exists(Out("a.mp3")));
+    // A row above the running one is deleted: the running row is still found.
+    select(2);
+    form_->filesDragDrop(0);
+    select(0);
+    Command(IDM_DELETE);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Captions(), (Strings{"b", "c"}));
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+    EXPECT_FALSE(Exists(Out("d.mp3")));
+
+    // Clear while converting: the running file stops and nothing further starts.
+    Command(IDM_CLEAR);
+    DeleteFileA(Out("b.mp3").c_str());
+    form_->addfile(dir_ + "\\in\\a.flv");
+    form_->addfile(dir_ + "\\in\\b.flv");
+    Command(IDM_CONVERT);
+    processing(0);
+    Command(IDM_CLEAR);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(form_->RowCount(), 0);
+    EXPECT_FALSE(Exists(Out("a.mp3")));
+    EXPECT_FALSE(Exists(Out("b.mp3")));
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// The running row is deleted and, before its stopped encoder has reported, the list changes
+// again: every row the batch has not converted yet is still converted, none twice.
+TEST_F(MainformTest, NoRowIsPassedOverWhenTheListChangesBeforeAStoppedRowReports) {
+    HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
+    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+    const struct { const char* edit; std::function<void()> apply; Strings captions; } cases[] = {
+        {"the row above is deleted", [&] { select(0); Command(IDM_DELETE); }, {"b", "c"}},
+        {"a row below moves to the top", [&] { select(1); form_->filesDragDrop(0); }, {"b", "x", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Command(IDM_CLEAR);
+        form_->addfile(Source("clip20.flv", "x.flv"));
+        form_->addfile(Source("clip300.flv", "a.flv"));
+        form_->addfile(Source("clip20.flv", "b.flv"));
+        form_->addfile(Source("clip20.flv", "c.flv"));
+        cfg.askoverwrite = false;
+        Command(IDM_CONVERT);
+        ASSERT_TRUE(WaitFor([&] { return form_->RowText(1, kStatusColumn) == "Processing..."; }));
+        DeleteFileA(Out("x.mp3").c_str());
+        select(1);
+        Command(IDM_DELETE);  // a: its encoder is asked to stop
+        c.apply();            // before it has reported: this thread serves no messages meanwhile
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Captions(), c.captions);
+        EXPECT_EQ(Statuses(), Strings(c.captions.size(), "Done!"));
+        EXPECT_TRUE(Exists(Out("b.mp3")));
+        EXPECT_TRUE(Exists(Out("c.mp3")));
+        EXPECT_FALSE(Exists(Out("x.mp3")));  // converted once, before the edits
+        EXPECT_FALSE(Exists(Out("a.mp3")));
+    }
+}
+
+TEST_F(MainformTest, ScanAndBatchKeepTheirOwnBusyState) {
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    Command(IDM_CONVERT);
+    form_->SetScanning(true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(form_->busy());  // the scan still runs
+    EXPECT_FALSE(form_->FormCloseQuery());
+    form_->SetScanning(false);
+    EXPECT_FALSE(form_->busy());
+}
+
+TEST_F(MainformTest, OutputFolderOpensAfterABatchWhenAsked) {
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    cfg.askoverwrite = false;
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(dialogs_.shownFolders.empty());  // the setting is off
+
+    cfg.openfolder = true;
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dialogs_.shownFolders, (Strings{dir_ + "\\out\\"}));
+
+    // A batch that wrote nothing opens nothing.
+    const std::string bad = dir_ + "\\in\\broken.flv";
+    std::ofstream(bad) << "not a video";
+    Command(IDM_CLEAR);
+    form_->addfile(bad);
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dialogs_.shownFolders.size(), 1u);
+}
+
