@@ -26,6 +26,9 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.wavmode = 1;
     c.recurse = false;
     c.askoverwrite = true;
+    c.jobs = 0;  // one conversion per logical processor
+    c.continueonerror = false;
+    c.mp3copy = true;
     return c;
 }
 
@@ -40,6 +43,12 @@ void FixIndices(config& c) {
     fix(&config::mp3bitrate, mp3bitrates.size());
     fix(&config::wavsrate, samplerates.size());
     fix(&config::wavmode, modes.size());
+    fix(&config::jobs, kMaxJobs + 1);
+}
+
+int32_t JobLimit(int32_t jobs, int32_t processors) {
+    const int32_t wanted = jobs == 0 ? processors : jobs;
+    return wanted < 1 ? 1 : wanted > kMaxJobs ? kMaxJobs : wanted;
 }
 
 std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c) {

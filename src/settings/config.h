@@ -33,6 +33,10 @@ struct config {
     int32_t wavmode = 0;     // index into modes
     bool recurse = false;
     bool askoverwrite = false;
+    // Beside the values above, under the same key:
+    int32_t jobs = 0;              // conversions at once: 0 = one per logical processor, 1..kMaxJobs
+    bool continueonerror = false;  // a failed row does not end the batch
+    bool mp3copy = false;          // MP3 audio that fits the MP3 settings is copied, not re-encoded
 
     bool operator==(const config&) const = default;
 };
@@ -59,7 +63,14 @@ struct PlatformDefaults {
 // The record a first start gets: every value absent (`recent` defaults to `path`).
 config DefaultSettings(const PlatformDefaults& platform);
 
-// Calls visit(name, field) for each of the 22 stored values in registry order; the field is a
+// Most conversions a batch runs at once.
+inline constexpr int32_t kMaxJobs = 16;
+
+// How many conversions a batch runs at once for the setting `jobs` on a machine with that many
+// logical processors: `jobs` itself, or for 0 (automatic) one per processor; 1 to kMaxJobs.
+int32_t JobLimit(int32_t jobs, int32_t processors);
+
+// Calls visit(name, field) for each of the 25 stored values in registry order; the field is a
 // std::string&, int32_t& or bool& (const when the record is).
 template <class Record, class Visit>
 void ForEachValue(Record& c, Visit&& visit) {
@@ -82,10 +93,13 @@ void ForEachValue(Record& c, Visit&& visit) {
     visit(std::string_view("wavmode"), c.wavmode);
     visit(std::string_view("recurse"), c.recurse);
     visit(std::string_view("askoverwrite"), c.askoverwrite);
+    visit(std::string_view("jobs"), c.jobs);
+    visit(std::string_view("continueonerror"), c.continueonerror);
+    visit(std::string_view("mp3copy"), c.mp3copy);
 }
 
-// Puts every encoder index that lies outside its list back to the field's default, so the
-// lists can be indexed with the record's values without a check.
+// Puts every encoder index that lies outside its list, and a `jobs` outside 0..kMaxJobs, back
+// to the field's default, so the lists can be indexed with the record's values without a check.
 void FixIndices(config& c);
 
 // Fills c from the store: a stored value is taken as stored, an absent one gets its default.
@@ -94,7 +108,7 @@ void FixIndices(config& c);
 // Encoder indices end up inside their lists.
 std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c);
 
-// Writes all 22 values: texts as text, integers as integers, flags as 0 or 1. A value that
+// Writes all 25 values: texts as text, integers as integers, flags as 0 or 1. A value that
 // cannot be written does not stop the others; the returned messages name each such value.
 std::vector<std::string> SaveRecord(KeyStore& store, const config& c);
 

@@ -39,6 +39,12 @@ std::string MyMusicFolder() {
 
 PlatformDefaults MachineDefaults() { return {ProgramFolder(), MyMusicFolder()}; }
 
+int32_t LogicalProcessors() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return static_cast<int32_t>(info.dwNumberOfProcessors);
+}
+
 std::vector<std::string> LoadSettings(config& c) {
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ,

@@ -12,12 +12,15 @@ inline constexpr char settingsKey[] = "Software\\Quorvane\\korvella\\Settings";
 // The running program's folder (with a trailing separator) and the user's My Music folder.
 PlatformDefaults MachineDefaults();
 
+// The machine's logical processors: how many conversions "automatic" runs at once (JobLimit).
+int32_t LogicalProcessors();
+
 // Opens the key (creating it when missing) and fills c from it; see LoadRecord. When the key can
 // be neither opened nor created, c gets the defaults of a first start. Returns one message per
 // value that could not be read ("Invalid data type for 'codec'"), for the window to show.
 std::vector<std::string> LoadSettings(config& c);
 
-// Writes all 22 values into the key when it can be opened (it is not created here). Returns one
+// Writes all 25 values into the key when it can be opened (it is not created here). Returns one
 // message per value that could not be written ("Failed to set data for '...'").
 std::vector<std::string> SaveSettings(config c);
 

@@ -7,6 +7,7 @@
 #include "maker.h"
 #include "settings/config.h"
 #include "settings/settings_ids.h"
+#include "settings/settings_store.h"
 #include "win/dialog_class.h"
 #include "win/dialog_layout.h"
 #include "win/shell.h"
@@ -21,7 +22,7 @@ constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 
 // The controls of each page, which are shown only while their page is.
 const std::array<std::vector<int>, kPageCount> kPageControls = {{
-    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE},
+    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE, IDC_CONTINUEONERROR, IDC_JOBSLABEL, IDC_JOBS},
     {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE},
     {IDC_WAVSRATELABEL, IDC_WAVSRATE, IDC_WAVMODELABEL, IDC_WAVMODE},
     {IDC_ABOUTICON, IDC_PRODUCTNAME, IDC_LABEL11, IDC_COPYRIGHT1, IDC_COPYRIGHT2, IDC_WEBSITELABEL, IDC_LABEL15,
@@ -118,6 +119,8 @@ void Tsettingsform::FormCreate() {
     FillList(IDC_WAVMODE, modes, cfg.wavmode);
     SetChecked(IDC_RECURSE, cfg.recurse);
     SetChecked(IDC_ASKOVERWRITE, cfg.askoverwrite);
+    SetChecked(IDC_CONTINUEONERROR, cfg.continueonerror);
+    FillJobs();
     SetDlgItemTextA(hwnd_, IDC_LABEL11, ("Version " + setup_.versionText).c_str());
     ShowPage(kGeneralPage);
 }
@@ -166,6 +169,15 @@ void Tsettingsform::FillTree() {
         insert.item.lParam = i;
         SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert));
     }
+}
+
+// "Automatic (N)" for one conversion per logical processor, then 1 to 16; the position is the
+// value of `jobs`.
+void Tsettingsform::FillJobs() {
+    std::vector<std::string> entries{"Automatic (" + std::to_string(JobLimit(0, LogicalProcessors())) + ")"};
+    for (int32_t n = 1; n <= kMaxJobs; ++n) entries.push_back(std::to_string(n));
+    const std::vector<std::string_view> views(entries.begin(), entries.end());
+    FillList(IDC_JOBS, views, cfg.jobs);
 }
 
 void Tsettingsform::FillList(int id, std::span<const std::string_view> entries, int selected) {
@@ -228,13 +240,15 @@ void Tsettingsform::OnCommand(int id, int code) {
     case IDC_OPENFOLDERBOX:
     case IDC_RECURSE:
     case IDC_ASKOVERWRITE:
+    case IDC_CONTINUEONERROR:
         if (code == BN_CLICKED) CheckChanged(id);
         break;
     case IDC_MP3SRATE:
     case IDC_MP3MODE:
     case IDC_MP3BITRATE:
     case IDC_WAVSRATE:
-    case IDC_WAVMODE: {
+    case IDC_WAVMODE:
+    case IDC_JOBS: {
         if (code != CBN_SELCHANGE) break;
         const auto position = static_cast<int32_t>(SendMessageA(Item(id), CB_GETCURSEL, 0, 0));
         if (position < 0) break;
@@ -242,7 +256,8 @@ void Tsettingsform::OnCommand(int id, int code) {
         else if (id == IDC_MP3MODE) cfg.mp3mode = position;     // mp3modeChange
         else if (id == IDC_MP3BITRATE) cfg.mp3bitrate = position;  // mp3bitrateChange
         else if (id == IDC_WAVSRATE) cfg.wavsrate = position;   // wavsrateChange
-        else cfg.wavmode = position;                            // wavmodeChange
+        else if (id == IDC_WAVMODE) cfg.wavmode = position;     // wavmodeChange
+        else cfg.jobs = position;                               // 0 = automatic
         break;
     }
     case IDC_LABEL15:
@@ -273,6 +288,7 @@ void Tsettingsform::CheckChanged(int id) {
     case IDC_OPENFOLDERBOX: cfg.openfolder = on; break;      // openfolderClick
     case IDC_RECURSE: cfg.recurse = on; break;               // recurseClick
     case IDC_ASKOVERWRITE: cfg.askoverwrite = on; break;     // askoverwriteClick
+    case IDC_CONTINUEONERROR: cfg.continueonerror = on; break;
     default: break;
     }
 }

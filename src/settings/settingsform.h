@@ -52,6 +52,7 @@ private:
     void FormCreate();
     void FillTree();
     void FillList(int id, std::span<const std::string_view> entries, int selected);
+    void FillJobs();
     void MakeFonts();
     void SetClientSize();
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "settings/config.h"
+#include "settings/settings_store.h"
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
 #include "window/batch_options.h"
@@ -18,7 +19,7 @@ using settings::cfg;
 
 BatchController::BatchController(const BatchSetup& setup)
     : window_(setup.window), progressBar_(setup.progressBar), rows_(*setup.rows), dialogs_(*setup.dialogs),
-      encoderPath_(setup.encoderPath), scanning_(setup.scanning) {}
+      encoderPath_(setup.encoderPath), scanning_(setup.scanning), processors_(settings::LogicalProcessors()) {}
 
 BatchController::~BatchController() {
     // Without their events: nothing may start a row on a closing window.
@@ -49,6 +50,8 @@ void BatchController::Convert() {
     batchstop = false;
     halted_ = false;
     taken_.clear();
+    chosen_.clear();
+    finished_ = 0;
     finishedFolder_.clear();
     StartRows();
 }
@@ -56,11 +59,13 @@ void BatchController::Convert() {
 void BatchController::StartRows() {
     // While a question is open no row starts; the row it is about goes on once it is answered.
     if (!converting_ || asking_) return;
-    while (!batchstop && !halted_ && Running() < 1) {
+    limit_ = settings::JobLimit(cfg.jobs, processors_);
+    while (!batchstop && !halted_ && Running() < limit_) {
         const int index = NextRow();
-        if (index < 0) break;
-        ConvertItem(index);
+        // A row that waits for a running one holds back the rows after it: rows start in order.
+        if (index < 0 || ConvertItem(index) == RowStart::Waiting) break;
     }
+    ShowProgress();
     if (Running() == 0 && !asking_) EndBatch();
 }
 
@@ -78,16 +83,23 @@ BatchController::RowStart BatchController::ConvertItem(int index) {
         if (row >= 0) rows_.SetText(row, kStatusColumn, "Failed");
         outcome = RowStart::Failed;
     }
+    if (outcome == RowStart::Waiting) taken_.erase(id);
     if (outcome == RowStart::Failed) RowFailed();
+    if (outcome == RowStart::Failed || outcome == RowStart::Skipped || outcome == RowStart::Vanished) ++finished_;
     return outcome;
 }
 
 BatchController::RowStart BatchController::StartRow(uint32_t id) {
     int row = rows_.Find(id);
     const std::string source = rows_.Text(row, kPathColumn);
-    std::string target = TargetFile(cfg, source);
+    const auto picked = chosen_.find(id);
+    const bool asked = picked != chosen_.end();
+    std::string target = asked ? picked->second : TargetFile(cfg, source);
+    // Two rows never write one file at once: this one waits until the running one has finished,
+    // and then finds that file as existing.
+    if (BeingWritten(target)) return RowStart::Waiting;
 
-    if (win::FileExists(target) && cfg.askoverwrite) {
+    if (!asked && win::FileExists(target) && cfg.askoverwrite) {
         asking_ = true;
         const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
                                             MB_ICONQUESTION | MB_YESNO);
@@ -108,9 +120,14 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
                 return RowStart::Skipped;
             }
             target = *chosen;
+            if (BeingWritten(target)) {
+                chosen_[id] = target;
+                return RowStart::Waiting;
+            }
         }
         if (batchstop || halted_) return RowStart::Skipped;  // not started: the row keeps its status
     }
+    chosen_.erase(id);
 
     // Never write the output over its own source, however the two names are spelt.
     if (win::SameFile(target, source) || SamePath(win::FullPath(target), win::FullPath(source))) {
@@ -124,6 +141,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     slot.row = id;
     slot.target = target;
     slot.removed = false;
+    slot.position = 0;
     return RowStart::Started;
 }
 
@@ -152,14 +170,45 @@ int BatchController::Running() const {
     return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const auto& s) { return s->row != 0; }));
 }
 
-void BatchController::RowFailed() { halted_ = true; }
+bool BatchController::BeingWritten(const std::string& target) const {
+    const std::string full = win::FullPath(target);
+    return std::any_of(slots_.begin(), slots_.end(), [&](const auto& s) {
+        return s->row && (SamePath(win::FullPath(s->target), full) || win::SameFile(s->target, target));
+    });
+}
 
-void BatchController::DoOnConvertStatus(Slot&, int32_t position) {
-    SendMessageA(progressBar_, PBM_SETPOS, std::clamp(position, 0, 100), 0);
+void BatchController::RowFailed() {
+    if (!cfg.continueonerror) halted_ = true;
+}
+
+// The bottom bar: with one conversion at a time, the running row's position; with several, the
+// batch's: the rows it has finished and the running rows' positions, over all the rows it handles.
+void BatchController::ShowProgress() {
+    int64_t shown = 0;
+    if (limit_ <= 1) {
+        for (const auto& s : slots_)
+            if (s->row) shown = s->position;
+    } else {
+        int64_t done = int64_t{finished_} * 100;
+        int total = finished_;
+        for (const auto& s : slots_) {
+            if (!s->row) continue;
+            done += s->position;
+            ++total;
+        }
+        for (int i = 0; i < rows_.Count(); ++i)
+            if (!taken_.count(rows_.Id(i))) ++total;
+        shown = total ? done / total : 0;
+    }
+    SendMessageA(progressBar_, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
+}
+
+void BatchController::DoOnConvertStatus(Slot& slot, int32_t position) {
+    slot.position = std::clamp(position, 0, 100);  // a time beyond the duration shows as full
+    ShowProgress();
 }
 
 void BatchController::DoOnConvertFinished(Slot& slot) {
-    SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
     // Stopped only when the encoder was really cut off; a stop that came after it had finished
     // leaves a complete file.
     const bool stopped = slot.job->LastJobStopped();
@@ -170,20 +219,22 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     else
         finishedFolder_ = FolderPart(slot.target);
     slot.row = 0;
+    ++finished_;
     StartRows();
 }
 
 void BatchController::DoOnConvertError(Slot& slot) {
-    SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
     const int row = rows_.Find(slot.row);
     if (row >= 0) rows_.SetText(row, kStatusColumn, "Failed");
     slot.row = 0;
+    ++finished_;
     RowFailed();
     StartRows();
 }
 
 void BatchController::EndBatch() {
     converting_ = false;
+    SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
     // "Open the output folder when finished": the folder of the last file this batch wrote.
     if (cfg.openfolder && !finishedFolder_.empty()) dialogs_.ShowFolder(window_, finishedFolder_);
 }

@@ -3,14 +3,20 @@
 // row it works out the target file, asks before overwriting, builds the encoder's options from the
 // settings, starts a job and follows it through the job's events; it also owns Stop.
 //
-// Rows start in list order, each at most once per batch; the batch follows its rows by their ids,
-// so deleting, clearing or moving rows while it runs leaves every status right.
+// Up to `jobs` rows convert at once (settings), each through a job of its own; with 1 the batch
+// runs one row after the other. Rows start in list order, each at most once per batch; the batch
+// follows its rows by their ids, so deleting, clearing or moving rows while it runs leaves every
+// status right. One question at a time: while the overwrite question or the save dialog is open no
+// row starts, and the running ones go on. A row whose target a running row is writing waits for
+// it, then finds that file as existing. A failed row ends the batch (no further row starts, the
+// running ones finish) unless `continueonerror` is set.
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -55,9 +61,10 @@ private:
         uint32_t row = 0;      // id of the row it converts; 0 while idle
         std::string target;    // the file it writes
         bool removed = false;  // its row left the list while it ran
+        int32_t position = 0;  // its progress, 0 to 100
     };
     // What preparing one row came to.
-    enum class RowStart { Started, Skipped, Failed, Vanished };
+    enum class RowStart { Started, Skipped, Failed, Vanished, Waiting };
 
     // Starts rows until the batch has as many running as it may, or none is left to start; ends
     // the batch when nothing runs any more.
@@ -70,6 +77,9 @@ private:
     int NextRow() const;
     Slot& IdleSlot();
     int Running() const;
+    // Whether a running conversion writes `target`.
+    bool BeingWritten(const std::string& target) const;
+    void ShowProgress();
     void RowFailed();
     void EndBatch();
 
@@ -84,12 +94,17 @@ private:
     UserDialogs& dialogs_;
     std::string encoderPath_;
     std::function<bool()> scanning_;
+    const int32_t processors_;  // the machine's logical processors, for "automatic"
     std::vector<std::unique_ptr<Slot>> slots_;
 
     bool converting_ = false;
     bool halted_ = false;   // a row failed: no further row starts
     bool asking_ = false;   // the overwrite question or the save dialog is open
     std::unordered_set<uint32_t> taken_;  // rows this batch has started or passed over
+    // Names picked in the save dialog for rows that wait for a running row writing that file.
+    std::unordered_map<uint32_t, std::string> chosen_;
+    int limit_ = 1;     // conversions at once, taken from the settings as each row starts
+    int finished_ = 0;  // rows this batch has finished with (whatever their end)
     std::string finishedFolder_;  // folder of the last file written by this batch
 };
 

@@ -15,7 +15,8 @@ struct Entry {
     Stored value;
 };
 
-// What a first start saves: all 22 values, in the registry's order, with their types.
+// What a first start saves: all 25 values, in the registry's order, with their types: the 22 the
+// program has always kept, then the ones added beside them.
 const Entry firstStart[] = {
     {"path", std::string("C:\\Apps\\Korvella\\")},
     {"user", std::string("User")},
@@ -39,6 +40,9 @@ const Entry firstStart[] = {
     {"wavmode", 1},
     {"recurse", 0},
     {"askoverwrite", 1},
+    {"jobs", 0},
+    {"continueonerror", 0},
+    {"mp3copy", 1},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {
@@ -97,6 +101,9 @@ TEST(Settings, SavedRecordLoadsBackUnchanged) {
     c.mp3bitrate = 13;
     c.wavsrate = 0;
     c.wavmode = 0;
+    c.jobs = 16;
+    c.continueonerror = true;
+    c.mp3copy = false;
     MemoryKeyStore store;
     ASSERT_TRUE(SaveRecord(store, c).empty());
     EXPECT_EQ(Load(store), c);
@@ -146,6 +153,8 @@ TEST(Settings, IndexOutsideItsListFallsBackToTheDefault) {
         {"wavmode", -5, &config::wavmode, 1},      {"wavmode", 0, &config::wavmode, 0},
         {"mp3bitrate", 13, &config::mp3bitrate, 13}, {"mp3bitrate", 14, &config::mp3bitrate, 5},
         {"mp3bitrate", INT32_MIN, &config::mp3bitrate, 5},
+        {"jobs", 16, &config::jobs, 16},           {"jobs", 17, &config::jobs, 0},
+        {"jobs", -1, &config::jobs, 0},
     };
     for (const Case& k : cases) {
         MemoryKeyStore store;
@@ -153,6 +162,15 @@ TEST(Settings, IndexOutsideItsListFallsBackToTheDefault) {
         config c = Load(store);
         EXPECT_EQ(c.*k.field, k.expected) << k.name << " stored as " << k.stored;
     }
+}
+
+TEST(Settings, JobLimitIsTheSettingOrOnePerProcessorWithinOneToSixteen) {
+    const struct { int32_t jobs, processors, limit; } cases[] = {
+        {0, 4, 4}, {0, 1, 1}, {0, 64, 16}, {0, 0, 1},  // automatic
+        {1, 8, 1}, {3, 2, 3}, {16, 2, 16}, {17, 2, 16}, {-2, 4, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JobLimit(c.jobs, c.processors), c.limit) << c.jobs << " on " << c.processors;
 }
 
 TEST(Settings, ValueOfTheWrongTypeIsReportedOnceAndTheRestStillLoads) {

@@ -125,7 +125,8 @@ TEST_F(SettingsStore, SaveWritesAllValuesWithTheirTypesAndLoadsBack) {
     const char* names[] = {"path",   "user",     "bitrate", "output",   "recent",     "samefolder",
                            "width",  "height",   "openfolder", "col0",  "col1",       "col2",
                            "col3",   "col4",     "codec",   "mp3srate", "mp3mode",    "mp3bitrate",
-                           "wavsrate", "wavmode", "recurse", "askoverwrite"};
+                           "wavsrate", "wavmode", "recurse", "askoverwrite", "jobs", "continueonerror",
+                           "mp3copy"};
     EXPECT_EQ(ReadAll().size(), std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)  // the five texts come first
         EXPECT_EQ(Find(names[i]).type, i < 5 ? DWORD(REG_SZ) : DWORD(REG_DWORD)) << names[i];
@@ -138,6 +139,8 @@ TEST_F(SettingsStore, SaveWritesAllValuesWithTheirTypesAndLoadsBack) {
     EXPECT_EQ(Find("recurse").number, 1);
     EXPECT_EQ(Find("askoverwrite").number, 1);
     EXPECT_EQ(Find("mp3bitrate").number, 5);
+    EXPECT_EQ(Find("jobs").number, 0);
+    EXPECT_EQ(Find("mp3copy").number, 1);
 
     config again;
     EXPECT_TRUE(LoadSettings(again).empty());
@@ -229,7 +232,7 @@ TEST_F(SettingsStore, RegistryStoreReportsEachFailureByName) {
     UniqueKey readOnly = OpenKey(KEY_READ);
     RegistryKeyStore store(readOnly.get());
     std::vector<std::string> problems = SaveRecord(store, DefaultSettings({"C:\\", ""}));
-    ASSERT_EQ(problems.size(), 22u);
+    ASSERT_EQ(problems.size(), 25u);
     EXPECT_EQ(problems.front(), "Failed to set data for 'path'");
-    EXPECT_EQ(problems.back(), "Failed to set data for 'askoverwrite'");
+    EXPECT_EQ(problems.back(), "Failed to set data for 'mp3copy'");
 }

@@ -404,3 +404,121 @@ TEST_F(MainformTest, OutputFolderOpensAfterABatchWhenAsked) {
     EXPECT_EQ(dialogs_.shownFolders.size(), 1u);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Several conversions at once
+
+// With jobs 2 two rows convert at once and the third waits; a running row that is deleted stops
+// and the next row takes its place; rows moved keep their statuses; Stop ends every running
+// encoder and removes their partial files.
+TEST_F(MainformTest, SeveralRowsConvertAtOnceAndFollowTheirRows) {
+    cfg.jobs = 2;
+    for (const char* n : {"a.flv", "b.flv", "c.flv", "d.flv"}) form_->addfile(Source("clip300.flv", n));
+    HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
+    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+    Command(IDM_CONVERT);
+    EXPECT_EQ(Statuses(), (Strings{"Processing...", "Processing...", "Ready", "Ready"}));
+    ASSERT_TRUE(WaitFor([&] { return form_->Progress() > 0; }));  // the batch's share: both rows' positions
+
+    select(1);
+    Command(IDM_DELETE);
+    ASSERT_TRUE(WaitFor([&] { return form_->RowText(1, kStatusColumn) == "Processing..."; }));
+    EXPECT_EQ(Captions(), (Strings{"a", "c", "d"}));
+    EXPECT_EQ(Statuses(), (Strings{"Processing...", "Processing...", "Ready"}));
+    EXPECT_FALSE(Exists(Out("b.mp3")));
+
+    select(2);
+    form_->filesDragDrop(0);
+    EXPECT_EQ(Captions(), (Strings{"d", "a", "c"}));
+    EXPECT_EQ(Statuses(), (Strings{"Ready", "Processing...", "Processing..."}));
+
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Ready", "Stopped", "Stopped"}));
+    EXPECT_EQ(form_->Progress(), 0);
+    for (const char* n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) EXPECT_FALSE(Exists(Out(n))) << n;
+}
+
+// A failed row ends the batch: no further row starts, the rows already running finish. With
+// continueonerror the batch goes on.
+TEST_F(MainformTest, AFailedRowEndsTheBatchUnlessToldToGoOn) {
+    const std::string bad = dir_ + "\\in\\broken.flv";
+    std::ofstream(bad) << "this is a text file, not a video\n";
+    form_->addfile(bad);
+    form_->addfile(Source("clip20.flv", "good.flv"));
+    form_->addfile(Source("clip20.flv", "later.flv"));
+    cfg.askoverwrite = false;
+    const struct { int jobs; bool goOn; Strings statuses; } cases[] = {
+        {1, false, {"Failed", "Ready", "Ready"}},
+        {2, false, {"Failed", "Done!", "Ready"}},  // good.flv started with broken.flv and finishes
+        {1, true, {"Failed", "Done!", "Done!"}},
+        {2, true, {"Failed", "Done!", "Done!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.jobs) + (c.goOn ? " going on" : " stopping"));
+        for (int i = 0; i < 3; ++i) ListView_SetItemText(GetDlgItem(form_->Handle(), IDC_FILES), i, kStatusColumn,
+                                                          const_cast<char*>("Ready"));
+        cfg.jobs = c.jobs;
+        cfg.continueonerror = c.goOn;
+        Command(IDM_CONVERT);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Statuses(), c.statuses);
+    }
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// One question at a time: while the overwrite question is open no further row starts and the
+// running conversion goes on.
+TEST_F(MainformTest, WhileAQuestionIsOpenNoRowStartsAndTheRunningOnesGoOn) {
+    cfg.jobs = 3;
+    form_->addfile(Source("clip300.flv", "long.flv"));
+    form_->addfile(Source("clip20.flv", "asked.flv"));
+    form_->addfile(Source("clip20.flv", "after.flv"));
+    std::ofstream(Out("asked.mp3")) << "old";
+    dialogs_.answers = {IDYES};
+    Strings duringQuestion;
+    dialogs_.duringQuestion = [&] {
+        EXPECT_TRUE(WaitFor([&] { return form_->Progress() > 0; }));
+        duringQuestion = Statuses();
+    };
+    Command(IDM_CONVERT);
+    EXPECT_EQ(duringQuestion, (Strings{"Processing...", "Ready", "Ready"}));
+    ASSERT_TRUE(WaitFor([&] { return Statuses() == Strings{"Processing...", "Done!", "Done!"}; }));
+    EXPECT_GT(ReadFile(Out("asked.mp3")).size(), 200000u);
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+}
+
+// Two rows with the same target (clip.flv from two folders into one output folder) never write it
+// at the same time: the later one waits for the earlier, then finds its file as existing.
+TEST_F(MainformTest, RowsWithOneTargetTakeTurns) {
+    cfg.jobs = 2;
+    CreateDirectoryA((dir_ + "\\in\\one").c_str(), nullptr);
+    CreateDirectoryA((dir_ + "\\in\\two").c_str(), nullptr);
+    form_->addfile(Source("clip20.flv", "one\\clip.flv"));
+    form_->addfile(Source("clip20.flv", "two\\clip.flv"));
+    form_->addfile(Source("clip20.flv", "other.flv"));
+
+    // Asked: the question comes once the first row is done.
+    Strings atQuestion;
+    dialogs_.answers = {IDYES};
+    dialogs_.duringQuestion = [&] { atQuestion = Statuses(); };
+    Command(IDM_CONVERT);
+    EXPECT_EQ(Statuses(), (Strings{"Processing...", "Ready", "Ready"}));  // the rows after it wait too
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(atQuestion, (Strings{"Done!", "Ready", "Ready"}));
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Done!"}));
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+
+    // Not asked: overwritten, still one after the other.
+    dialogs_.shown.clear();
+    dialogs_.duringQuestion = nullptr;
+    cfg.askoverwrite = false;
+    DeleteFileA(Out("clip.mp3").c_str());
+    Command(IDM_CONVERT);
+    EXPECT_EQ(Statuses(), (Strings{"Processing...", "Done!", "Done!"}));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Done!"}));
+    EXPECT_GT(ReadFile(Out("clip.mp3")).size(), 200000u);
+    EXPECT_TRUE(dialogs_.shown.empty());
+}

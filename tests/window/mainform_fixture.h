@@ -114,6 +114,9 @@ protected:
         cfg.mp3bitrate = 5;
         cfg.wavsrate = 1;
         cfg.wavmode = 1;
+        cfg.jobs = 1;  // one row after the other unless a test asks for more
+        cfg.continueonerror = false;
+        cfg.mp3copy = false;
     }
     void TearDown() override {
         if (form_->converting()) {

@@ -360,15 +360,25 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     struct Choice { int id, position; const int32_t& field; };
     for (const Choice& c : {Choice{IDC_MP3SRATE, 6, cfg.mp3srate}, Choice{IDC_MP3MODE, 0, cfg.mp3mode},
                             Choice{IDC_MP3BITRATE, 13, cfg.mp3bitrate}, Choice{IDC_WAVSRATE, 3, cfg.wavsrate},
-                            Choice{IDC_WAVMODE, 0, cfg.wavmode}}) {
+                            Choice{IDC_WAVMODE, 0, cfg.wavmode}, Choice{IDC_JOBS, 16, cfg.jobs},
+                            Choice{IDC_JOBS, 0, cfg.jobs}}) {
         Pick(dialog, c.id, c.position);
         EXPECT_EQ(c.field, c.position) << c.id;
     }
-    for (int id : {IDC_RECURSE, IDC_ASKOVERWRITE}) {
-        Click(dialog, id);
-        EXPECT_EQ(id == IDC_RECURSE ? cfg.recurse : cfg.askoverwrite, Checked(dialog, id)) << id;
-        Click(dialog, id);
-        EXPECT_EQ(id == IDC_RECURSE ? cfg.recurse : cfg.askoverwrite, Checked(dialog, id)) << id;
+    // "Simultaneous conversions:" offers automatic (one per logical processor), then 1 to 16.
+    char automatic[32] = "";
+    SendDlgItemMessageA(dialog, IDC_JOBS, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(automatic));
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    EXPECT_EQ(automatic, "Automatic (" + std::to_string(std::min<DWORD>(system.dwNumberOfProcessors, 16)) + ")");
+    EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_JOBS, CB_GETCOUNT, 0, 0), 17);
+    struct Box { int id; const bool& field; };
+    for (const Box& b : {Box{IDC_RECURSE, cfg.recurse}, Box{IDC_ASKOVERWRITE, cfg.askoverwrite},
+                         Box{IDC_CONTINUEONERROR, cfg.continueonerror}}) {
+        for (int twice = 0; twice < 2; ++twice) {
+            Click(dialog, b.id);
+            EXPECT_EQ(b.field, Checked(dialog, b.id)) << b.id;
+        }
     }
 
     // Same-folder output couples the window's output-folder controls and the open-folder option.

@@ -1,0 +1,135 @@
+// End-to-end: batches in the real korvella.exe, driven from another process as a user would:
+// several conversions at once, failures with and without "Go on with the next file when one
+// fails", rows with one target. Settings are put in the registry before each start.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/korvella_process.h"
+#include "support/settings_key.h"
+#include "support/test_folders.h"
+#include "support/test_paths.h"
+#include "window/command_ids.h"
+
+using namespace korvella::test;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Copies of a fixture under the given names (which may name a subfolder) in a fresh folder.
+std::string FolderOf(const std::string& name, const std::string& fixture, const Strings& copies) {
+    const std::string dir = EmptyFolder(name);
+    for (const std::string& copy : copies) {
+        const size_t slash = copy.rfind('\\');
+        if (slash != std::string::npos) CreateDirectoryA((dir + "\\" + copy.substr(0, slash)).c_str(), nullptr);
+        EXPECT_TRUE(CopyFileA(TestData(fixture).c_str(), (dir + "\\" + copy).c_str(), FALSE)) << copy;
+    }
+    return dir;
+}
+
+// The program's command line adding these files.
+std::string Quoted(const std::string& folder, const Strings& names) {
+    std::string line;
+    for (const std::string& name : names) line += (line.empty() ? "\"" : " \"") + folder + "\\" + name + "\"";
+    return line;
+}
+
+DWORD ProcessId(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+// The encoders (ffmpeg.exe) a process has started and that still run.
+std::vector<DWORD> Encoders(DWORD parent) {
+    std::vector<DWORD> found;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, "ffmpeg.exe") == 0)
+            found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void Close(Program& program) {
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Exited());
+}
+
+}  // namespace
+
+// With "Simultaneous conversions" at 2, two rows convert at once, each through its own encoder;
+// Stop ends both, each row shows "Stopped" and its partial file is removed.
+TEST(BatchEndToEnd, TwoRowsConvertAtOnceAndStopEndsBoth) {
+    const std::string in = FolderOf("e2e\\jobs-in", "clip300.flv", {"a.flv", "b.flv", "c.flv"});
+    const std::string out = EmptyFolder("e2e\\jobs-out");
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("jobs", 2);
+    Program program(Quoted(in, {"a.flv", "b.flv", "c.flv"}));
+    ASSERT_TRUE(program.Main());
+    ASSERT_EQ(program.Rows(), 3);
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Processing...", "Processing...", "Ready"}; }));
+    ASSERT_TRUE(Wait([&] { return Encoders(ProcessId(program.Main())).size() == 2; }));
+
+    program.Command(IDM_STOP);
+    ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Stopped", "Stopped", "Ready"}; }))
+        << program.Cell(0, 4) << " " << program.Cell(1, 4) << " " << program.Cell(2, 4);
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) EXPECT_FALSE(Exists(out + "\\" + name)) << name;
+    Close(program);
+    EXPECT_EQ(Settings::Number("jobs"), 2u);
+}
+
+// A row that fails ends the batch; with "Go on with the next file when one fails" the next rows
+// are converted.
+TEST(BatchEndToEnd, AFailedRowEndsTheBatchUnlessToldToGoOn) {
+    const std::string in = FolderOf("e2e\\failing-in", "clip20.flv", {"good.flv"});
+    std::ofstream(in + "\\broken.flv") << "this is a text file, not a video\n";
+    const std::string out = EmptyFolder("e2e\\failing-out");
+    for (const DWORD goOn : {0u, 1u}) {
+        SCOPED_TRACE(goOn ? "going on" : "stopping");
+        Settings::Remove();
+        Settings::Set("output", out);
+        Settings::Set("jobs", 1);
+        Settings::Set("askoverwrite", 0);
+        Settings::Set("continueonerror", goOn);
+        Program program(Quoted(in, {"broken.flv", "good.flv"}));
+        ASSERT_TRUE(program.Main());
+        program.Command(IDM_CONVERT);
+        const Strings expected = goOn ? Strings{"Failed", "Done!"} : Strings{"Failed", "Ready"};
+        ASSERT_TRUE(Wait([&] { return program.Statuses() == expected; }))
+            << program.Cell(0, 4) << " " << program.Cell(1, 4);
+        EXPECT_EQ(Exists(out + "\\good.mp3"), goOn != 0);
+        Close(program);
+    }
+}
+
+// clip.flv from two folders into one output folder, two conversions at once: the second waits
+// for the first and then asks before overwriting its file.
+TEST(BatchEndToEnd, RowsWithOneTargetTakeTurns) {
+    const std::string in = FolderOf("e2e\\same-in", "clip20.flv", {"one\\clip.flv", "two\\clip.flv"});
+    const std::string out = EmptyFolder("e2e\\same-out");
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("jobs", 2);
+    Settings::Set("askoverwrite", 1);
+    Program program(Quoted(in, {"one\\clip.flv", "two\\clip.flv"}));
+    ASSERT_TRUE(program.Main());
+    program.Command(IDM_CONVERT);
+    const Box box = program.WaitBox();
+    EXPECT_EQ(box.text, "This file already exists. Overwrite?");
+    EXPECT_EQ(program.Statuses(), (Strings{"Done!", "Ready"}));
+    program.Answer(box, IDYES);
+    ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Done!", "Done!"}; }));
+    Close(program);
+}
