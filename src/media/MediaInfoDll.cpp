@@ -62,6 +62,8 @@ std::wstring TMediaInfoDll::Codec(Stream kind, int number) const {
 int32_t TMediaInfoDll::AudioBitRate(int stream) const { return Integer(Stream::Audio, stream, "BitRate"); }
 int32_t TMediaInfoDll::AudioChannels(int stream) const { return Integer(Stream::Audio, stream, "Channels"); }
 std::wstring TMediaInfoDll::AudioCodec(int stream) const { return Codec(Stream::Audio, stream); }
+std::wstring TMediaInfoDll::AudioFormat(int stream) const { return Text(Stream::Audio, stream, "Format"); }
+std::wstring TMediaInfoDll::AudioProfile(int stream) const { return Text(Stream::Audio, stream, "Format_Profile"); }
 int32_t TMediaInfoDll::AudioSamplingRate(int stream) const {
     return Integer(Stream::Audio, stream, "SamplingRate");
 }

@@ -18,6 +18,8 @@ public:
     int32_t AudioBitRate(int stream) const;       // bit/s
     int32_t AudioChannels(int stream) const;
     std::wstring AudioCodec(int stream) const;
+    std::wstring AudioFormat(int stream) const;   // "MPEG Audio" for MP3
+    std::wstring AudioProfile(int stream) const;  // "Layer 3" for MP3
     int32_t AudioSamplingRate(int stream) const;  // Hz
     int32_t Duration() const;                     // milliseconds
     std::wstring Title() const;                   // the container's, else the video stream's

@@ -23,7 +23,8 @@ constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 // The controls of each page, which are shown only while their page is.
 const std::array<std::vector<int>, kPageCount> kPageControls = {{
     {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE, IDC_CONTINUEONERROR, IDC_JOBSLABEL, IDC_JOBS},
-    {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE},
+    {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE,
+     IDC_MP3COPY},
     {IDC_WAVSRATELABEL, IDC_WAVSRATE, IDC_WAVMODELABEL, IDC_WAVMODE},
     {IDC_ABOUTICON, IDC_PRODUCTNAME, IDC_LABEL11, IDC_COPYRIGHT1, IDC_COPYRIGHT2, IDC_WEBSITELABEL, IDC_LABEL15,
      IDC_EMAILLABEL, IDC_LABEL17},
@@ -120,6 +121,7 @@ void Tsettingsform::FormCreate() {
     SetChecked(IDC_RECURSE, cfg.recurse);
     SetChecked(IDC_ASKOVERWRITE, cfg.askoverwrite);
     SetChecked(IDC_CONTINUEONERROR, cfg.continueonerror);
+    SetChecked(IDC_MP3COPY, cfg.mp3copy);
     FillJobs();
     SetDlgItemTextA(hwnd_, IDC_LABEL11, ("Version " + setup_.versionText).c_str());
     ShowPage(kGeneralPage);
@@ -241,6 +243,7 @@ void Tsettingsform::OnCommand(int id, int code) {
     case IDC_RECURSE:
     case IDC_ASKOVERWRITE:
     case IDC_CONTINUEONERROR:
+    case IDC_MP3COPY:
         if (code == BN_CLICKED) CheckChanged(id);
         break;
     case IDC_MP3SRATE:
@@ -289,6 +292,7 @@ void Tsettingsform::CheckChanged(int id) {
     case IDC_RECURSE: cfg.recurse = on; break;               // recurseClick
     case IDC_ASKOVERWRITE: cfg.askoverwrite = on; break;     // askoverwriteClick
     case IDC_CONTINUEONERROR: cfg.continueonerror = on; break;
+    case IDC_MP3COPY: cfg.mp3copy = on; break;
     default: break;
     }
 }

@@ -6,16 +6,34 @@
 #include <exception>
 #include <optional>
 
+#include "media/MediaInfoDll.h"
 #include "settings/config.h"
 #include "settings/settings_store.h"
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
+#include "win/text.h"
 #include "window/batch_options.h"
 #include "window/list_text.h"
 
 namespace korvella::window {
 
 using settings::cfg;
+
+namespace {
+
+// The encoder's options for one row: the audio copied unchanged when it already is MP3 that fits
+// the MP3 settings (lossless, and far quicker), re-encoded otherwise.
+std::string OptionsFor(const std::string& source, const std::string& target) {
+    if (cfg.mp3copy && cfg.codec == 0) {
+        const media::TMediaInfoDll probe(source);
+        const SourceAudio audio{win::WideToUtf8(probe.AudioFormat(0)), win::WideToUtf8(probe.AudioProfile(0)),
+                                probe.AudioSamplingRate(0), probe.AudioChannels(0), probe.AudioBitRate(0)};
+        if (CopyFits(cfg, audio)) return CopyArguments(target);
+    }
+    return EncoderArguments(cfg, target);
+}
+
+}  // namespace
 
 BatchController::BatchController(const BatchSetup& setup)
     : window_(setup.window), progressBar_(setup.progressBar), rows_(*setup.rows), dialogs_(*setup.dialogs),
@@ -137,7 +155,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     rows_.SetText(row, kStatusColumn, "Processing...");
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
-    slot.job->Convert(source, encoderPath_, EncoderArguments(cfg, target));
+    slot.job->Convert(source, encoderPath_, OptionsFor(source, target));
     slot.row = id;
     slot.target = target;
     slot.removed = false;

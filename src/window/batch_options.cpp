@@ -45,6 +45,17 @@ std::string EncoderArguments(const settings::config& c, std::string_view target)
            std::string(settings::samplerates[k.wavsrate]) + quoted;
 }
 
+bool CopyFits(const settings::config& c, const SourceAudio& audio) {
+    const settings::config k = Checked(c);
+    if (!k.mp3copy || k.codec != 0) return false;
+    const int32_t rate = std::stoi(std::string(settings::samplerates[k.mp3srate]));
+    const int32_t kbits = std::stoi(std::string(settings::mp3bitrates[k.mp3bitrate]));
+    return audio.format == "MPEG Audio" && audio.profile == "Layer 3" && audio.samplingRate == rate &&
+           audio.channels == k.mp3mode + 1 && audio.bitRate > 0 && audio.bitRate <= int64_t{kbits} * 1000;
+}
+
+std::string CopyArguments(std::string_view target) { return "-vn -acodec copy \"" + std::string(target) + "\""; }
+
 bool SamePath(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the batch passes to the encoder for one row and where the row's output goes.
 // Portable: no Windows headers, built into the program and into the native tests.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,23 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext);
 //   WAV: -vn -ac <channels> -ar <rate> "<target>"
 // Indices outside their lists use the field's default.
 std::string EncoderArguments(const settings::config& c, std::string_view target);
+
+// What the media probe says of a source's first audio stream.
+struct SourceAudio {
+    std::string format;   // "MPEG Audio" for MP3
+    std::string profile;  // "Layer 3" for MP3
+    int32_t samplingRate = 0;  // Hz
+    int32_t channels = 0;
+    int32_t bitRate = 0;       // bit/s; 0 when unknown
+};
+
+// Whether the audio is copied into the target unchanged instead of re-encoded: `mp3copy` is on,
+// the output is MP3, and the source's audio already is MPEG Audio Layer 3 at the chosen sample
+// rate and channel count, with a known bit rate not above the chosen one.
+bool CopyFits(const settings::config& c, const SourceAudio& audio);
+
+// The option text that copies the audio unchanged: -vn -acodec copy "<target>"
+std::string CopyArguments(std::string_view target);
 
 // Whether two paths name the same file, as far as the text can tell: Windows compares names
 // without regard to case and takes '/' for '\'.

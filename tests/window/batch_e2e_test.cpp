@@ -133,3 +133,27 @@ TEST(BatchEndToEnd, RowsWithOneTargetTakeTurns) {
     ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Done!", "Done!"}; }));
     Close(program);
 }
+
+// MP3 audio that already fits the MP3 settings is copied, and re-encoded when the settings
+// differ; copy_outputs.sh then compares the outputs' audio packets with the sources' (Debian's
+// ffmpeg) and checks the re-encoded bit rate.
+TEST(BatchEndToEnd, Mp3AudioThatFitsIsCopiedAndOtherwiseReencoded) {
+    const struct { const char* folder; DWORD bitrate; } runs[] = {
+        {"e2e\\copy", 5},            // 128 kbit/s, as the sources
+        {"e2e\\copy-reencode", 7},   // 96 kbit/s
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.folder);
+        const std::string out = EmptyFolder(run.folder);
+        Settings::Remove();
+        Settings::Set("output", out);
+        Settings::Set("mp3bitrate", run.bitrate);
+        Program program(Quoted(TestData(""), {"clip20.flv", "clip300.flv"}));
+        ASSERT_TRUE(program.Main());
+        program.Command(IDM_CONVERT);
+        ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Done!", "Done!"}; }, 180000))
+            << program.Cell(0, 4) << " " << program.Cell(1, 4);
+        Close(program);
+        EXPECT_EQ(Settings::Number("mp3copy"), 1u);  // on unless turned off
+    }
+}

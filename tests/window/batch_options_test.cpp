@@ -73,6 +73,37 @@ TEST(BatchOptions, TargetInOutputFolderOrBesideSource) {
     }
 }
 
+TEST(BatchOptions, Mp3AudioThatFitsTheSettingsIsCopied) {
+    const SourceAudio fits{"MPEG Audio", "Layer 3", 44100, 2, 128000};
+    const struct { const char* what; SourceAudio audio; int codec; bool copy; int bitrate; bool fits; } cases[] = {
+        {"fits exactly", fits, 0, true, 5, true},
+        {"lower bit rate", {"MPEG Audio", "Layer 3", 44100, 2, 96000}, 0, true, 5, true},
+        {"higher bit rate", {"MPEG Audio", "Layer 3", 44100, 2, 160000}, 0, true, 5, false},
+        {"bit rate asked lower", fits, 0, true, 7, false},  // 96 kbit/s
+        {"bit rate asked higher", fits, 0, true, 0, true},  // 320 kbit/s
+        {"unknown bit rate", {"MPEG Audio", "Layer 3", 44100, 2, 0}, 0, true, 5, false},
+        {"other rate", {"MPEG Audio", "Layer 3", 22050, 2, 64000}, 0, true, 5, false},
+        {"mono", {"MPEG Audio", "Layer 3", 44100, 1, 64000}, 0, true, 5, false},
+        {"layer 2", {"MPEG Audio", "Layer 2", 44100, 2, 128000}, 0, true, 5, false},
+        {"AAC", {"AAC", "LC", 44100, 2, 128000}, 0, true, 5, false},
+        {"no audio", {}, 0, true, 5, false},
+        {"setting off", fits, 0, false, 5, false},
+        {"WAV output", fits, 1, true, 5, false},
+    };
+    for (const auto& k : cases) {
+        settings::config c = Defaults();
+        c.codec = k.codec;
+        c.mp3copy = k.copy;
+        c.mp3bitrate = k.bitrate;
+        EXPECT_EQ(CopyFits(c, k.audio), k.fits) << k.what;
+    }
+    settings::config mono = Defaults();
+    mono.mp3mode = 0;
+    mono.mp3srate = 3;
+    EXPECT_TRUE(CopyFits(mono, {"MPEG Audio", "Layer 3", 22050, 1, 64000}));
+    EXPECT_EQ(CopyArguments("D:\\Music\\clip.mp3"), "-vn -acodec copy \"D:\\Music\\clip.mp3\"");
+}
+
 TEST(BatchOptions, SamePathIgnoresCaseAndSlashKind) {
     EXPECT_TRUE(SamePath("D:\\Video\\Song.MP3", "d:/video/song.mp3"));
     EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Video\\song.mp"));

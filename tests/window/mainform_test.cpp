@@ -374,7 +374,7 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_JOBS, CB_GETCOUNT, 0, 0), 17);
     struct Box { int id; const bool& field; };
     for (const Box& b : {Box{IDC_RECURSE, cfg.recurse}, Box{IDC_ASKOVERWRITE, cfg.askoverwrite},
-                         Box{IDC_CONTINUEONERROR, cfg.continueonerror}}) {
+                         Box{IDC_CONTINUEONERROR, cfg.continueonerror}, Box{IDC_MP3COPY, cfg.mp3copy}}) {
         for (int twice = 0; twice < 2; ++twice) {
             Click(dialog, b.id);
             EXPECT_EQ(b.field, Checked(dialog, b.id)) << b.id;
