@@ -36,8 +36,9 @@ std::string OptionsFor(const std::string& source, const std::string& target) {
 }  // namespace
 
 BatchController::BatchController(const BatchSetup& setup)
-    : window_(setup.window), progressBar_(setup.progressBar), rows_(*setup.rows), dialogs_(*setup.dialogs),
-      encoderPath_(setup.encoderPath), scanning_(setup.scanning), processors_(settings::LogicalProcessors()) {}
+    : window_(setup.window), progressBar_(setup.progressBar), statusBar_(setup.statusBar), rows_(*setup.rows),
+      dialogs_(*setup.dialogs), encoderPath_(setup.encoderPath), scanning_(setup.scanning),
+      processors_(settings::LogicalProcessors()), taskbar_(setup.window) {}
 
 BatchController::~BatchController() {
     // Without their events: nothing may start a row on a closing window.
@@ -70,7 +71,10 @@ void BatchController::Convert() {
     taken_.clear();
     chosen_.clear();
     finished_ = 0;
+    counts_ = {};
+    startTick_ = GetTickCount64();
     finishedFolder_.clear();
+    SetWindowTextA(statusBar_, "");
     StartRows();
 }
 
@@ -102,7 +106,7 @@ BatchController::RowStart BatchController::ConvertItem(int index) {
         outcome = RowStart::Failed;
     }
     if (outcome == RowStart::Waiting) taken_.erase(id);
-    if (outcome == RowStart::Failed) RowFailed();
+    if (outcome == RowStart::Failed) RowFailed(id);
     if (outcome == RowStart::Failed || outcome == RowStart::Skipped || outcome == RowStart::Vanished) ++finished_;
     return outcome;
 }
@@ -135,6 +139,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
             if (!chosen) {
                 // Declined to overwrite and chose no other name: the existing file stays.
                 rows_.SetText(row, kStatusColumn, "Skipped");
+                ++counts_.skipped;
                 return RowStart::Skipped;
             }
             target = *chosen;
@@ -158,8 +163,8 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     slot.job->Convert(source, encoderPath_, OptionsFor(source, target));
     slot.row = id;
     slot.target = target;
-    slot.removed = false;
     slot.position = 0;
+    rows_.SetProgress(id, 0);
     return RowStart::Started;
 }
 
@@ -195,34 +200,35 @@ bool BatchController::BeingWritten(const std::string& target) const {
     });
 }
 
-void BatchController::RowFailed() {
+void BatchController::RowFailed(uint32_t id) {
+    if (rows_.Find(id) >= 0) ++counts_.failed;
     if (!cfg.continueonerror) halted_ = true;
 }
 
-// The bottom bar: with one conversion at a time, the running row's position; with several, the
-// batch's: the rows it has finished and the running rows' positions, over all the rows it handles.
+// The batch's progress: the rows it has finished and the running rows' positions, over all the
+// rows it handles. The bottom bar shows it when several rows run at once, and otherwise the running
+// row's position; the taskbar button always shows it, in the error colour once a row has failed.
 void BatchController::ShowProgress() {
-    int64_t shown = 0;
-    if (limit_ <= 1) {
-        for (const auto& s : slots_)
-            if (s->row) shown = s->position;
-    } else {
-        int64_t done = int64_t{finished_} * 100;
-        int total = finished_;
-        for (const auto& s : slots_) {
-            if (!s->row) continue;
-            done += s->position;
-            ++total;
-        }
-        for (int i = 0; i < rows_.Count(); ++i)
-            if (!taken_.count(rows_.Id(i))) ++total;
-        shown = total ? done / total : 0;
+    int64_t done = int64_t{finished_} * 100;
+    int total = finished_;
+    int32_t running = 0;
+    for (const auto& s : slots_) {
+        if (!s->row) continue;
+        done += s->position;
+        running = s->position;
+        ++total;
     }
-    SendMessageA(progressBar_, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
+    for (int i = 0; i < rows_.Count(); ++i)
+        if (!taken_.count(rows_.Id(i))) ++total;
+    const int overall = total ? static_cast<int>(done / total) : 0;
+    SendMessageA(progressBar_, PBM_SETPOS, static_cast<WPARAM>(limit_ <= 1 ? running : overall), 0);
+    taskbar_.Show(counts_.failed ? win::TaskbarProgress::State::Error : win::TaskbarProgress::State::Normal,
+                  overall);
 }
 
 void BatchController::DoOnConvertStatus(Slot& slot, int32_t position) {
     slot.position = std::clamp(position, 0, 100);  // a time beyond the duration shows as full
+    rows_.SetProgress(slot.row, slot.position);
     ShowProgress();
 }
 
@@ -231,7 +237,11 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     // leaves a complete file.
     const bool stopped = slot.job->LastJobStopped();
     const int row = rows_.Find(slot.row);
-    if (row >= 0) rows_.SetText(row, kStatusColumn, stopped ? "Stopped" : "Done!");
+    if (row >= 0) {
+        rows_.SetText(row, kStatusColumn, stopped ? "Stopped" : "Done!");
+        ++(stopped ? counts_.stopped : counts_.converted);
+    }
+    rows_.SetProgress(slot.row, -1);
     if (stopped)
         DeleteFileA(slot.target.c_str());  // the file is incomplete
     else
@@ -242,17 +252,21 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
 }
 
 void BatchController::DoOnConvertError(Slot& slot) {
-    const int row = rows_.Find(slot.row);
+    const uint32_t id = slot.row;
+    const int row = rows_.Find(id);
     if (row >= 0) rows_.SetText(row, kStatusColumn, "Failed");
+    rows_.SetProgress(id, -1);
     slot.row = 0;
     ++finished_;
-    RowFailed();
+    RowFailed(id);
     StartRows();
 }
 
 void BatchController::EndBatch() {
     converting_ = false;
     SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
+    taskbar_.Show(win::TaskbarProgress::State::None);
+    SetWindowTextA(statusBar_, BatchSummary(counts_, static_cast<int64_t>(GetTickCount64() - startTick_)).c_str());
     // "Open the output folder when finished": the folder of the last file this batch wrote.
     if (cfg.openfolder && !finishedFolder_.empty()) dialogs_.ShowFolder(window_, finishedFolder_);
 }
@@ -267,19 +281,13 @@ void BatchController::Cancel() {
 // more, and the cut-off output is removed); the batch goes on with the rows it has not taken up.
 void BatchController::RowRemoving(int row) {
     const uint32_t id = rows_.Id(row);
-    for (auto& slot : slots_) {
-        if (slot->row != id) continue;
-        slot->removed = true;
-        slot->job->Stop();
-    }
+    for (auto& slot : slots_)
+        if (slot->row == id) slot->job->Stop();
 }
 
 void BatchController::Clearing() {
-    for (auto& slot : slots_) {
-        if (!slot->row) continue;
-        slot->removed = true;
-        slot->job->Stop();
-    }
+    for (auto& slot : slots_)
+        if (slot->row) slot->job->Stop();
 }
 
 }  // namespace korvella::window

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "engine/pipeconvert.h"
+#include "win/taskbar_progress.h"
+#include "window/list_text.h"
 #include "window/list_rows.h"
 #include "window/user_dialogs.h"
 
@@ -29,6 +31,7 @@ namespace korvella::window {
 struct BatchSetup {
     HWND window = nullptr;       // the main window: owner of the questions that have one
     HWND progressBar = nullptr;  // range 0 to 100
+    HWND statusBar = nullptr;    // says what the last batch came to
     ListRows* rows = nullptr;
     UserDialogs* dialogs = nullptr;
     std::string encoderPath;     // the program's folder followed by "/ffmpeg.exe"
@@ -53,6 +56,8 @@ public:
     void Clearing();
 
     bool batchstop = false;  // start no further row
+    // What the window's taskbar button shows.
+    const win::TaskbarProgress& Taskbar() const { return taskbar_; }
 
 private:
     // One conversion at a time runs through each slot's job.
@@ -60,7 +65,6 @@ private:
         std::unique_ptr<engine::TPipeConvert> job;
         uint32_t row = 0;      // id of the row it converts; 0 while idle
         std::string target;    // the file it writes
-        bool removed = false;  // its row left the list while it ran
         int32_t position = 0;  // its progress, 0 to 100
     };
     // What preparing one row came to.
@@ -80,7 +84,7 @@ private:
     // Whether a running conversion writes `target`.
     bool BeingWritten(const std::string& target) const;
     void ShowProgress();
-    void RowFailed();
+    void RowFailed(uint32_t id);
     void EndBatch();
 
     // Job events.
@@ -90,6 +94,7 @@ private:
 
     HWND window_;
     HWND progressBar_;
+    HWND statusBar_;
     ListRows& rows_;
     UserDialogs& dialogs_;
     std::string encoderPath_;
@@ -105,6 +110,9 @@ private:
     std::unordered_map<uint32_t, std::string> chosen_;
     int limit_ = 1;     // conversions at once, taken from the settings as each row starts
     int finished_ = 0;  // rows this batch has finished with (whatever their end)
+    BatchCounts counts_;  // how the rows still listed ended
+    uint64_t startTick_ = 0;
+    win::TaskbarProgress taskbar_;
     std::string finishedFolder_;  // folder of the last file written by this batch
 };
 

@@ -22,6 +22,7 @@
 #define IDC_PATH 1008
 #define IDC_SELECTPATH 1009
 #define IDC_OPENFOLDER 1010
+#define IDC_STATUSBAR 1011
 
 // Commands (tool bar, menus, accelerators)
 #define IDM_ADDFILES 40001

@@ -35,4 +35,16 @@ std::string ErrorDisplayText(std::string_view message) {
     return text;
 }
 
+std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds) {
+    std::string text;
+    const struct { int count; const char* what; } parts[] = {
+        {counts.converted, "converted"}, {counts.failed, "failed"}, {counts.skipped, "skipped"},
+        {counts.stopped, "stopped"}};
+    for (const auto& part : parts) {
+        if (part.count == 0) continue;
+        text += (text.empty() ? "" : ", ") + std::to_string(part.count) + " " + part.what;
+    }
+    return (text.empty() ? std::string("Nothing converted") : text) + " in " + DurationText(milliseconds);
+}
+
 }  // namespace korvella::window

@@ -20,6 +20,13 @@ std::string FileCaption(std::string_view path);
 // rounded toward zero; minutes have no upper bound. Negative times show as 0:00.
 std::string DurationText(int64_t milliseconds);
 
+// What a batch came to, for the status bar: the counts that are not zero and the time it took,
+// "12 converted, 1 failed, 2 skipped in 3:07"; "Nothing converted in 0:05" when all are zero.
+struct BatchCounts {
+    int converted = 0, failed = 0, skipped = 0, stopped = 0;
+};
+std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds);
+
 // What the error display shows for an error message: a full stop is added when the last
 // character sorts after '.'.
 std::string ErrorDisplayText(std::string_view message);

@@ -42,6 +42,7 @@ constexpr DWORD kRepaintMs = 250;
 struct Follow { int id; bool moveX, stretchX, moveY, stretchY; };
 constexpr Follow kFollow[] = {
     {IDC_FILES, false, true, false, true},
+    {IDC_STATUSBAR, false, true, true, false},
     {IDC_PROGRESSBAR, false, true, true, false},
     {IDC_FORMATLABEL, false, false, true, false},
     {IDC_FORMATBOX, false, false, true, false},
@@ -321,8 +322,8 @@ void Tmainform::FormCreate() {
     updater_->FailureDlg = true;
     updater_->DownloadDlg = true;
     folderlist.clear();
-    batch_ = std::make_unique<BatchController>(BatchSetup{hwnd_, Item(IDC_PROGRESSBAR), rows_.get(), &dialogs_,
-                                                          programFolder_ + "/ffmpeg.exe",
+    batch_ = std::make_unique<BatchController>(BatchSetup{hwnd_, Item(IDC_PROGRESSBAR), Item(IDC_STATUSBAR),
+                                                          rows_.get(), &dialogs_, programFolder_ + "/ffmpeg.exe",
                                                           [this] { return scanning_; }});
     SetFocus(Item(IDC_FILES));
 
@@ -527,6 +528,10 @@ void Tmainform::Exit1Click() { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
 
 INT_PTR Tmainform::OnNotify(const NMHDR& header) {
     if (header.idFrom != IDC_FILES) return FALSE;
+    if (header.code == NM_CUSTOMDRAW) {
+        SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, rows_->CustomDraw(reinterpret_cast<const NMLVCUSTOMDRAW&>(header)));
+        return TRUE;
+    }
     if (header.code == LVN_BEGINDRAG) {
         dragging_ = true;
         SetCapture(hwnd_);
@@ -556,6 +561,12 @@ void Tmainform::FileProperties1Click() {
     if (row < 0 || !FileInfo) return;
     FileInfo->setfilename(RowText(row, kPathColumn));
     FileInfo->Show();
+}
+
+std::string Tmainform::StatusText() const {
+    char text[256] = "";
+    GetWindowTextA(Item(IDC_STATUSBAR), text, sizeof text);
+    return text;
 }
 
 int Tmainform::Progress() const {

@@ -108,7 +108,10 @@ public:
     int RowCount() const { return rows_->Count(); }
     std::string RowText(int row, int column) const { return rows_->Text(row, column); }
     int SelectedRow() const { return rows_->Selected(); }
+    int RowProgress(int row) const { return rows_->Progress(row); }  // drawn in its Status cell; -1: none
     int Progress() const;
+    std::string StatusText() const;  // the status bar under the list
+    const BatchController& Batch() const { return *batch_; }
     update::TmGetNewVer& Updater() { return *updater_; }
 
 private:

@@ -110,6 +110,12 @@ TEST(BatchEndToEnd, AFailedRowEndsTheBatchUnlessToldToGoOn) {
         ASSERT_TRUE(Wait([&] { return program.Statuses() == expected; }))
             << program.Cell(0, 4) << " " << program.Cell(1, 4);
         EXPECT_EQ(Exists(out + "\\good.mp3"), goOn != 0);
+        // The status bar under the list says what the batch came to (WM_GETTEXT, which the system
+        // carries across processes: GetWindowText would not ask the control).
+        char status[128] = "";
+        SendMessageA(GetDlgItem(program.Main(), IDC_STATUSBAR), WM_GETTEXT, sizeof status,
+                     reinterpret_cast<LPARAM>(status));
+        EXPECT_EQ(std::string(status).rfind(goOn ? "1 converted, 1 failed in 0:" : "1 failed in 0:", 0), 0u) << status;
         Close(program);
     }
 }

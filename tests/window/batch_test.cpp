@@ -14,7 +14,9 @@
 #include "mainform_fixture.h"
 #include "settings/config.h"
 #include "support/test_paths.h"
+#include "win/taskbar_progress.h"
 #include "window/command_ids.h"
+#include "window/list_rows.h"
 
 using namespace korvella;
 using namespace korvella::window;
@@ -521,4 +523,92 @@ TEST_F(MainformTest, RowsWithOneTargetTakeTurns) {
     EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Done!"}));
     EXPECT_GT(ReadFile(Out("clip.mp3")).size(), 200000u);
     EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress a user can see
+
+namespace {
+
+// An encoder that reports half of its input done, then neither writes nor ends. Over 1,024 bytes
+// lie between its duration and its time, so no chunk the job reads holds both.
+const std::string kHalfDone = "out Duration: 00:00:10.00, start: 0.000000\\n\nout " + std::string(1100, '-') +
+                              "\\n\nout size=       1kB time=5.00 bitrate=   1.0kbits/s\\n\nhang\n";
+
+}  // namespace
+
+// A running row shows its progress as a bar in its Status cell, behind the unchanged text; the
+// bottom bar and the taskbar button show it too. When the batch ends they are cleared and the
+// status bar says what the batch came to.
+TEST_F(ScriptedBatchTest, ProgressShowsInTheRowTheBarAndTheTaskbarAndTheEndInTheStatusBar) {
+    AddScript("half.flv", kHalfDone);
+    HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    for (const auto [column, width] : {std::pair{kFileColumn, 100}, {kFormatColumn, 50}, {kStatusColumn, 200}})
+        ListView_SetColumnWidth(list, column, width);
+    using State = win::TaskbarProgress::State;
+    Command(IDM_CONVERT);
+    EXPECT_EQ(form_->StatusText(), "");
+    ASSERT_TRUE(WaitFor([&] { return form_->RowProgress(0) == 50; }));
+    EXPECT_EQ(form_->Progress(), 50);
+    EXPECT_EQ(form_->RowText(0, kStatusColumn), "Processing...");
+    const win::TaskbarProgress& taskbar = form_->Batch().Taskbar();
+    EXPECT_EQ(taskbar.Shown(), State::Normal);
+    EXPECT_EQ(taskbar.ShownPercent(), 50);
+
+    // As the list paints itself: the cell's left half is the bar's colour, its right half the list's.
+    RECT cell, client;
+    ASSERT_TRUE(ListView_GetSubItemRect(list, 0, kStatusColumn, LVIR_BOUNDS, &cell));
+    GetClientRect(list, &client);
+    const HDC screen = GetDC(list);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP picture = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    const HGDIOBJ old = SelectObject(dc, picture);
+    SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    const int middle = (cell.top + cell.bottom) / 2;
+    const COLORREF barSide = GetPixel(dc, cell.left + 3, middle);
+    const COLORREF emptySide = GetPixel(dc, cell.right - 4, middle);
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    ReleaseDC(list, screen);
+    EXPECT_EQ(barSide, kBarColor);
+    EXPECT_EQ(emptySide, GetSysColor(COLOR_WINDOW));
+
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(form_->RowProgress(0), -1);
+    EXPECT_EQ(form_->Progress(), 0);
+    EXPECT_EQ(taskbar.Shown(), State::None);
+    EXPECT_EQ(form_->StatusText().rfind("1 stopped in 0:", 0), 0u) << form_->StatusText();
+}
+
+// Several rows at once: the bottom bar shows the batch's progress (finished rows and the running
+// rows' positions over all its rows); a failed row turns the taskbar button to the error colour;
+// the status bar counts how the rows ended.
+TEST_F(ScriptedBatchTest, SeveralAtOnceShowTheBatchsProgressAndAFailureOnTheTaskbar) {
+    cfg.jobs = 2;
+    cfg.continueonerror = true;
+    AddScript("fails.flv", "out Duration: 00:00:10.00, start: 0.000000\\n\nexit 1\n");
+    AddScript("half.flv", kHalfDone);
+    AddScript("done.flv", "out Duration: 00:00:01.00, start: 0.000000\\n\n");
+    AddScript("waits.flv", kHalfDone);
+    using State = win::TaskbarProgress::State;
+    Command(IDM_CONVERT);
+    // fails.flv has failed, done.flv is done, half.flv and waits.flv are at half: (2 x 100 + 2 x 50) / 4.
+    ASSERT_TRUE(WaitFor([&] {
+        return Statuses() == Strings{"Failed", "Processing...", "Done!", "Processing..."} &&
+               form_->RowProgress(1) == 50 && form_->RowProgress(3) == 50;
+    }));
+    EXPECT_EQ(form_->Progress(), 75);
+    EXPECT_EQ(form_->RowProgress(0), -1);
+    EXPECT_EQ(form_->RowProgress(2), -1);
+    const win::TaskbarProgress& taskbar = form_->Batch().Taskbar();
+    EXPECT_EQ(taskbar.Shown(), State::Error);
+    EXPECT_EQ(taskbar.ShownPercent(), 75);
+
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(taskbar.Shown(), State::None);
+    EXPECT_EQ(form_->StatusText().rfind("1 converted, 1 failed, 2 stopped in 0:", 0), 0u) << form_->StatusText();
 }

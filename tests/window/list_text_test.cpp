@@ -41,3 +41,15 @@ TEST(ListText, ErrorDisplayAddsFullStopAfterLettersOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorDisplayText(c.message), c.shown) << c.message;
 }
+
+TEST(ListText, BatchSummaryNamesTheCountsThatAreNotZero) {
+    const struct { BatchCounts counts; int64_t ms; const char* text; } cases[] = {
+        {{12, 1, 2, 0}, 187000, "12 converted, 1 failed, 2 skipped in 3:07"},
+        {{3, 0, 0, 0}, 41999, "3 converted in 0:41"},
+        {{0, 2, 0, 0}, 500, "2 failed in 0:00"},
+        {{1, 0, 0, 2}, 61000, "1 converted, 2 stopped in 1:01"},
+        {{0, 0, 1, 0}, 3723000, "1 skipped in 62:03"},
+        {{}, 5000, "Nothing converted in 0:05"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BatchSummary(c.counts, c.ms), c.text);
+}
