@@ -1,10 +1,12 @@
 #include "engine/pipeconvert.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
 #include "engine/process.h"
+#include "win/handle.h"
 
 namespace korvella::engine {
 namespace {
@@ -16,7 +18,29 @@ constexpr DWORD kPollMs = 10;
 // Pause between the encoder's end and the final drain of its output.
 constexpr DWORD kDrainPauseMs = 100;
 
+// The job object every encoder is put in. It kills them when its last handle closes: this
+// process holds that handle until it ends, so no encoder outlives the program, even when the
+// program crashes or is ended from outside. Null where no such job can be made.
+HANDLE EncoderJobObject() {
+    static const win::UniqueHandle job = [] {
+        win::UniqueHandle made(CreateJobObjectA(nullptr, nullptr));
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made && !SetInformationJobObject(made.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+            made.reset();
+        return made;
+    }();
+    return job.get();
+}
+
 }  // namespace
+
+DWORD EncoderSilenceLimit() {
+    char value[16] = "";
+    const DWORD length = GetEnvironmentVariableA("KORVELLA_ENCODER_SILENCE_MS", value, sizeof value);
+    const long ms = length > 0 && length < sizeof value ? std::strtol(value, nullptr, 10) : 0;
+    return ms > 0 ? static_cast<DWORD>(ms) : kEncoderSilenceLimitMs;
+}
 
 TConvertThread::TConvertThread(std::string inputFile, std::string encoderPath, std::string arguments,
                                const win::GuiHandoff& gui, Callback onProgress, Callback onCompletion)
@@ -56,9 +80,13 @@ void TConvertThread::Interpret(const char* chunk, int32_t size) {
 void TConvertThread::Execute() {
     TProcess process;
     process.SetCommandLine(EncoderCommandLine(EncoderPath, InputFile, Arguments));
-    process.SetOptions(TProcessOptions{poUsePipes, poStderrToOutPut, poNoConsole});
+    // Started suspended, so that it is in the job object before it runs a single instruction.
+    process.SetOptions(TProcessOptions{poUsePipes, poStderrToOutPut, poNoConsole, poRunSuspended});
     try {
         process.Execute();
+        // Without a job (a system that refuses one) the encoder still runs, only uncontained.
+        if (const HANDLE job = EncoderJobObject()) AssignProcessToJobObject(job, process.ProcessHandle());
+        process.Resume();
     } catch (const std::exception&) {
         Failed = true;  // the encoder could not be started
     }
@@ -76,17 +104,22 @@ void TConvertThread::Execute() {
                 }
                 return n > 0;
             };
+            bool hung = false;
+            DWORD lastOutput = GetTickCount();
             while (process.Running()) {
-                if (output.Available() > 0)
+                if (output.Available() > 0) {
                     readChunk();
-                else
+                    lastOutput = GetTickCount();  // after any hand-off: the GUI's time is not the encoder's
+                } else {
                     WaitForSingleObject(process.ProcessHandle(), kPollMs);
+                    if (GetTickCount() - lastOutput >= SilenceLimitMs && process.Terminate(1)) hung = true;
+                }
                 if (terminated_ && process.Terminate(0)) killed_ = true;
             }
             Sleep(kDrainPauseMs);
             while (readChunk()) {
             }
-            Failed = EncoderFailed(process.ExitCode(), lastChunk);
+            Failed = hung || EncoderFailed(process.ExitCode(), lastChunk);
         } catch (...) {
             // Whatever went wrong, no encoder is left running behind a failed job.
             process.Terminate(1);
@@ -119,6 +152,7 @@ void TPipeConvert::Convert(const std::string& inputFile, const std::string& enco
         inputFile, encoderPath, arguments, gui_, [this](TConvertThread& w) { DoProgress(w); },
         [this](TConvertThread& w) { DoCompletion(w); });
     TConvertThread* started = worker.get();
+    started->SilenceLimitMs = SilenceLimitMs;
     workers_.push_back(std::move(worker));
     thread_ = started;
     try {

@@ -21,6 +21,15 @@ class TPipeConvert;
 // Status code carried by every progress notification.
 constexpr uint8_t kConvertStatusProgress = 6;
 
+// An encoder that writes nothing at all for this long is taken as hung: it is ended and its job
+// fails. Every ffmpeg prints its progress (a live recording without a duration too) several times
+// a second, so only a stuck encoder stays this silent.
+constexpr DWORD kEncoderSilenceLimitMs = 60000;
+// The limit jobs take: kEncoderSilenceLimitMs, or, for the tests, the milliseconds in the
+// environment variable KORVELLA_ENCODER_SILENCE_MS when it holds a positive number (internal;
+// not a setting).
+DWORD EncoderSilenceLimit();
+
 using TConvertStatusEvent =
     std::function<void(TPipeConvert& sender, uint8_t status, int32_t min, int32_t max, int32_t position)>;
 using TConvertFinishedEvent = std::function<void(TPipeConvert& sender, bool failed)>;
@@ -28,7 +37,8 @@ using TConvertErrorEvent = std::function<void(TPipeConvert& sender)>;
 
 // One worker per converted file. It starts the encoder, reads its output in chunks of up to
 // 1024 bytes, and hands progress and the outcome to the GUI thread, waiting each time until
-// the GUI thread has handled them.
+// the GUI thread has handled them. The encoder runs in a job object that ends it when this
+// program ends, however it ends.
 class TConvertThread {
 public:
     using Callback = std::function<void(TConvertThread&)>;
@@ -51,6 +61,7 @@ public:
     HANDLE Handle() const { return thread_.get(); }
 
     const std::string InputFile, EncoderPath, Arguments;
+    DWORD SilenceLimitMs = kEncoderSilenceLimitMs;  // see kEncoderSilenceLimitMs; set before Start
     bool Failed = false;
     int32_t Min = 0, Max = 0, Position = 0;
     double DurationTenths() const { return parser_.DurationTenths(); }
@@ -93,6 +104,8 @@ public:
     TConvertErrorEvent OnConvertError;
     // Tag owned by the caller (the list row being converted); never read here.
     int32_t ItemIndex = 0;
+    // How long the encoders of the jobs started from now on may stay silent before they are ended.
+    DWORD SilenceLimitMs = EncoderSilenceLimit();
 
 private:
     void DoProgress(TConvertThread& worker);

@@ -163,3 +163,69 @@ TEST(BatchEndToEnd, Mp3AudioThatFitsIsCopiedAndOtherwiseReencoded) {
         EXPECT_EQ(Settings::Number("mp3copy"), 1u);  // on unless turned off
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Encoder containment
+
+namespace {
+
+// A program folder of its own: the staged korvella.exe and MediaInfo.dll, and the scripted
+// encoder (fake_encoder.exe) as ffmpeg.exe, which runs the script its row names as the source.
+std::string ScriptedProgramFolder(const std::string& name) {
+    const std::string dir = EmptyFolder(name);
+    for (const auto& [from, to] : {std::pair{DistFile("korvella.exe"), "korvella.exe"},
+                                   {DistFile("MediaInfo.dll"), "MediaInfo.dll"},
+                                   {TestTool("fake_encoder.exe"), "ffmpeg.exe"}})
+        EXPECT_TRUE(CopyFileA(from.c_str(), (dir + "\\" + to).c_str(), FALSE)) << to;
+    return dir;
+}
+
+// An encoder that says how long its input is and then neither writes nor ends.
+void StuckScript(const std::string& path) {
+    std::ofstream(path, std::ios::binary) << "out Duration: 00:05:00.00, start: 0.000000\\n\nhang\n";
+}
+
+}  // namespace
+
+// Ending korvella.exe hard (a crash, Task Manager) during a conversion ends its encoders too.
+TEST(BatchEndToEnd, EndingTheProgramHardEndsItsEncoders) {
+    const std::string folder = ScriptedProgramFolder("e2e\\contained");
+    StuckScript(folder + "\\one.flv");
+    StuckScript(folder + "\\two.flv");
+    Settings::Remove();
+    Settings::Set("output", EmptyFolder("e2e\\contained-out"));
+    Settings::Set("jobs", 2);
+    Program program(Quoted(folder, {"one.flv", "two.flv"}), "", true, folder + "\\korvella.exe");
+    ASSERT_TRUE(program.Main());
+    const DWORD pid = ProcessId(program.Main());
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return Encoders(pid).size() == 2; }));
+    std::vector<HANDLE> encoders;
+    for (const DWORD encoder : Encoders(pid)) encoders.push_back(OpenProcess(SYNCHRONIZE, FALSE, encoder));
+
+    const HANDLE self = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    ASSERT_TRUE(TerminateProcess(self, 1));
+    CloseHandle(self);
+    for (const HANDLE encoder : encoders) {
+        ASSERT_TRUE(encoder);
+        EXPECT_EQ(WaitForSingleObject(encoder, 30000), WAIT_OBJECT_0);  // guard only: it goes at once
+        CloseHandle(encoder);
+    }
+}
+
+// An encoder that writes nothing for the silence limit (shortened for the test through
+// KORVELLA_ENCODER_SILENCE_MS) is ended and its row shows "Failed".
+TEST(BatchEndToEnd, ASilentEncoderIsEndedAndItsRowFails) {
+    const std::string folder = ScriptedProgramFolder("e2e\\silent");
+    StuckScript(folder + "\\stuck.flv");
+    Settings::Remove();
+    Settings::Set("output", EmptyFolder("e2e\\silent-out"));
+    SetEnvironmentVariableA("KORVELLA_ENCODER_SILENCE_MS", "2000");
+    Program program(Quoted(folder, {"stuck.flv"}), "", true, folder + "\\korvella.exe");
+    SetEnvironmentVariableA("KORVELLA_ENCODER_SILENCE_MS", nullptr);
+    ASSERT_TRUE(program.Main());
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Failed"}; })) << program.Cell(0, 4);
+    EXPECT_TRUE(Encoders(ProcessId(program.Main())).empty());
+    Close(program);
+}

@@ -612,3 +612,35 @@ TEST_F(ScriptedBatchTest, SeveralAtOnceShowTheBatchsProgressAndAFailureOnTheTask
     EXPECT_EQ(taskbar.Shown(), State::None);
     EXPECT_EQ(form_->StatusText().rfind("1 converted, 1 failed, 2 stopped in 0:", 0), 0u) << form_->StatusText();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Encoders that hang
+
+namespace {
+
+// Sets the encoders' silence limit (KORVELLA_ENCODER_SILENCE_MS) for the jobs made while it lives.
+class SilenceLimit {
+public:
+    explicit SilenceLimit(const char* ms) { SetEnvironmentVariableA(kName, ms); }
+    ~SilenceLimit() { SetEnvironmentVariableA(kName, nullptr); }
+
+private:
+    static constexpr char kName[] = "KORVELLA_ENCODER_SILENCE_MS";
+};
+
+}  // namespace
+
+// An encoder that writes nothing for the silence limit is ended and its row fails; one that keeps
+// printing its time (a live recording without a duration) is not, however long it runs.
+TEST_F(ScriptedBatchTest, ASilentEncoderIsEndedAndItsRowFails) {
+    const SilenceLimit limit("3000");
+    std::string live = "out Duration: N/A, start: 0.000000\\n\n";
+    for (int i = 1; i <= 60; ++i) live += "sleep 100\nout size=   1kB time=" + std::to_string(i) + ".00 bitrate=1k\\r\n";
+    AddScript("stuck.flv", "out Duration: 00:00:10.00, start: 0.000000\\n\nhang\n");
+    AddScript("live.flv", live + "touch " + Out("live.mp3") + "\n");
+    cfg.continueonerror = true;
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Failed", "Done!"}));
+    EXPECT_TRUE(Exists(Out("live.mp3")));
+}
