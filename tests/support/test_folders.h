@@ -1,5 +1,6 @@
 #pragma once
-// Folders for the Windows-side tests under the generated test data.
+// Folders for the Windows-side tests under the generated test data, and a copy of the program
+// with the scripted encoder.
 #include <windows.h>
 
 #include <string>
@@ -24,6 +25,18 @@ inline std::string EmptyFolder(const std::string& name) {
         FindClose(h);
     }
     return dir;
+}
+
+// korvella.exe installed in the folder `name` under the test data, whose ffmpeg.exe is the
+// scripted encoder (fake_encoder.exe): each conversion runs the script that the row's file holds,
+// whatever the program asks of it. Returns the program's path.
+inline std::string ProgramWithScriptedEncoder(const std::string& name) {
+    const std::string folder = EmptyFolder(name);
+    bool copied = true;
+    for (const char* file : {"korvella.exe", "MediaInfo.dll"})
+        copied &= CopyFileA(DistFile(file).c_str(), (folder + "\\" + file).c_str(), FALSE) != 0;
+    copied &= CopyFileA(TestTool("fake_encoder.exe").c_str(), (folder + "\\ffmpeg.exe").c_str(), FALSE) != 0;
+    return copied ? folder + "\\korvella.exe" : std::string();
 }
 
 }  // namespace korvella::test

@@ -169,17 +169,6 @@ TEST(BatchEndToEnd, Mp3AudioThatFitsIsCopiedAndOtherwiseReencoded) {
 
 namespace {
 
-// A program folder of its own: the staged korvella.exe and MediaInfo.dll, and the scripted
-// encoder (fake_encoder.exe) as ffmpeg.exe, which runs the script its row names as the source.
-std::string ScriptedProgramFolder(const std::string& name) {
-    const std::string dir = EmptyFolder(name);
-    for (const auto& [from, to] : {std::pair{DistFile("korvella.exe"), "korvella.exe"},
-                                   {DistFile("MediaInfo.dll"), "MediaInfo.dll"},
-                                   {TestTool("fake_encoder.exe"), "ffmpeg.exe"}})
-        EXPECT_TRUE(CopyFileA(from.c_str(), (dir + "\\" + to).c_str(), FALSE)) << to;
-    return dir;
-}
-
 // An encoder that says how long its input is and then neither writes nor ends.
 void StuckScript(const std::string& path) {
     std::ofstream(path, std::ios::binary) << "out Duration: 00:05:00.00, start: 0.000000\\n\nhang\n";
@@ -189,13 +178,15 @@ void StuckScript(const std::string& path) {
 
 // Ending korvella.exe hard (a crash, Task Manager) during a conversion ends its encoders too.
 TEST(BatchEndToEnd, EndingTheProgramHardEndsItsEncoders) {
-    const std::string folder = ScriptedProgramFolder("e2e\\contained");
+    const std::string exe = ProgramWithScriptedEncoder("e2e\\contained");
+    ASSERT_FALSE(exe.empty());
+    const std::string folder = exe.substr(0, exe.rfind('\\'));
     StuckScript(folder + "\\one.flv");
     StuckScript(folder + "\\two.flv");
     Settings::Remove();
     Settings::Set("output", EmptyFolder("e2e\\contained-out"));
     Settings::Set("jobs", 2);
-    Program program(Quoted(folder, {"one.flv", "two.flv"}), "", true, folder + "\\korvella.exe");
+    Program program(Quoted(folder, {"one.flv", "two.flv"}), "", true, exe);
     ASSERT_TRUE(program.Main());
     const DWORD pid = ProcessId(program.Main());
     program.Command(IDM_CONVERT);
@@ -216,12 +207,14 @@ TEST(BatchEndToEnd, EndingTheProgramHardEndsItsEncoders) {
 // An encoder that writes nothing for the silence limit (shortened for the test through
 // KORVELLA_ENCODER_SILENCE_MS) is ended and its row shows "Failed".
 TEST(BatchEndToEnd, ASilentEncoderIsEndedAndItsRowFails) {
-    const std::string folder = ScriptedProgramFolder("e2e\\silent");
+    const std::string exe = ProgramWithScriptedEncoder("e2e\\silent");
+    ASSERT_FALSE(exe.empty());
+    const std::string folder = exe.substr(0, exe.rfind('\\'));
     StuckScript(folder + "\\stuck.flv");
     Settings::Remove();
     Settings::Set("output", EmptyFolder("e2e\\silent-out"));
     SetEnvironmentVariableA("KORVELLA_ENCODER_SILENCE_MS", "2000");
-    Program program(Quoted(folder, {"stuck.flv"}), "", true, folder + "\\korvella.exe");
+    Program program(Quoted(folder, {"stuck.flv"}), "", true, exe);
     SetEnvironmentVariableA("KORVELLA_ENCODER_SILENCE_MS", nullptr);
     ASSERT_TRUE(program.Main());
     program.Command(IDM_CONVERT);

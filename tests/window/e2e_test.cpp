@@ -26,6 +26,7 @@ using korvella::test::kFilenameBox;
 using korvella::test::TestData;
 using korvella::test::EmptyFolder;
 using korvella::test::Settings;
+using korvella::test::ProgramWithScriptedEncoder;
 
 namespace {
 
@@ -38,16 +39,6 @@ std::string Checksum(const std::string& path) {
 }
 
 using Strings = std::vector<std::string>;
-
-// korvella.exe installed in a folder of its own whose ffmpeg.exe is the scripted encoder: each
-// conversion runs the script that the row's file holds, whatever the program asks of it.
-std::string ProgramWithScriptedEncoder(const std::string& name) {
-    const std::string folder = EmptyFolder(name);
-    for (const char* file : {"korvella.exe", "MediaInfo.dll"})
-        EXPECT_TRUE(CopyFileA(DistFile(file).c_str(), (folder + "\\" + file).c_str(), FALSE)) << file;
-    EXPECT_TRUE(CopyFileA(korvella::test::TestTool("fake_encoder.exe").c_str(), (folder + "\\ffmpeg.exe").c_str(), FALSE));
-    return folder + "\\korvella.exe";
-}
 
 }  // namespace
 
