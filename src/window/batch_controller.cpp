@@ -38,6 +38,7 @@ std::string OptionsFor(const std::string& source, const std::string& target) {
 BatchController::BatchController(const BatchSetup& setup)
     : window_(setup.window), progressBar_(setup.progressBar), statusBar_(setup.statusBar), rows_(*setup.rows),
       dialogs_(*setup.dialogs), encoderPath_(setup.encoderPath), scanning_(setup.scanning),
+      unattended_(setup.unattended), report_(setup.report), ended_(setup.ended),
       processors_(settings::LogicalProcessors()), taskbar_(setup.window) {}
 
 BatchController::~BatchController() {
@@ -102,7 +103,7 @@ BatchController::RowStart BatchController::ConvertItem(int index) {
         // fails like a row whose encoder failed, and the batch goes on as after any failure.
         asking_ = false;
         const int row = rows_.Find(id);
-        if (row >= 0) rows_.SetText(row, kStatusColumn, "Failed");
+        if (row >= 0) EndRow(row, "Failed", rows_.Text(row, kPathColumn));
         outcome = RowStart::Failed;
     }
     if (outcome == RowStart::Waiting) taken_.erase(id);
@@ -122,6 +123,11 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     if (BeingWritten(target)) return RowStart::Waiting;
 
     if (!asked && win::FileExists(target) && cfg.askoverwrite) {
+        if (unattended_) {  // nobody to ask: the existing file stays
+            EndRow(row, "Skipped", source);
+            ++counts_.skipped;
+            return RowStart::Skipped;
+        }
         asking_ = true;
         const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
                                             MB_ICONQUESTION | MB_YESNO);
@@ -138,7 +144,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
         if (answer != IDYES) {
             if (!chosen) {
                 // Declined to overwrite and chose no other name: the existing file stays.
-                rows_.SetText(row, kStatusColumn, "Skipped");
+                EndRow(row, "Skipped", source);
                 ++counts_.skipped;
                 return RowStart::Skipped;
             }
@@ -154,7 +160,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
 
     // Never write the output over its own source, however the two names are spelt.
     if (win::SameFile(target, source) || SamePath(win::FullPath(target), win::FullPath(source))) {
-        rows_.SetText(row, kStatusColumn, "Failed");
+        EndRow(row, "Failed", source);
         return RowStart::Failed;
     }
     rows_.SetText(row, kStatusColumn, "Processing...");
@@ -162,6 +168,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     slot.job->ItemIndex = row;
     slot.job->Convert(source, encoderPath_, OptionsFor(source, target));
     slot.row = id;
+    slot.source = source;
     slot.target = target;
     slot.position = 0;
     rows_.SetProgress(id, 0);
@@ -238,7 +245,7 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     const bool stopped = slot.job->LastJobStopped();
     const int row = rows_.Find(slot.row);
     if (row >= 0) {
-        rows_.SetText(row, kStatusColumn, stopped ? "Stopped" : "Done!");
+        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target);
         ++(stopped ? counts_.stopped : counts_.converted);
     }
     rows_.SetProgress(slot.row, -1);
@@ -254,7 +261,7 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
 void BatchController::DoOnConvertError(Slot& slot) {
     const uint32_t id = slot.row;
     const int row = rows_.Find(id);
-    if (row >= 0) rows_.SetText(row, kStatusColumn, "Failed");
+    if (row >= 0) EndRow(row, "Failed", slot.source);
     rows_.SetProgress(id, -1);
     slot.row = 0;
     ++finished_;
@@ -262,11 +269,19 @@ void BatchController::DoOnConvertError(Slot& slot) {
     StartRows();
 }
 
+void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target) {
+    rows_.SetText(row, kStatusColumn, status);
+    if (report_) report_(RowReportLine(status, source, target));
+}
+
 void BatchController::EndBatch() {
     converting_ = false;
     SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
     taskbar_.Show(win::TaskbarProgress::State::None);
-    SetWindowTextA(statusBar_, BatchSummary(counts_, static_cast<int64_t>(GetTickCount64() - startTick_)).c_str());
+    const std::string summary = BatchSummary(counts_, static_cast<int64_t>(GetTickCount64() - startTick_));
+    SetWindowTextA(statusBar_, summary.c_str());
+    if (report_) report_(summary);
+    if (ended_) ended_(counts_);
     // "Open the output folder when finished": the folder of the last file this batch wrote.
     if (cfg.openfolder && !finishedFolder_.empty()) dialogs_.ShowFolder(window_, finishedFolder_);
 }

@@ -36,6 +36,11 @@ struct BatchSetup {
     UserDialogs* dialogs = nullptr;
     std::string encoderPath;     // the program's folder followed by "/ffmpeg.exe"
     std::function<bool()> scanning;  // whether a folder scan runs (a batch does not start then)
+    // Nobody answers questions (an automated run that ends by itself): an existing target is
+    // skipped instead of asked about.
+    bool unattended = false;
+    std::function<void(const std::string&)> report;   // a line for each finished row and the summary
+    std::function<void(const BatchCounts&)> ended;    // the batch is over
 };
 
 class BatchController {
@@ -64,6 +69,7 @@ private:
     struct Slot {
         std::unique_ptr<engine::TPipeConvert> job;
         uint32_t row = 0;      // id of the row it converts; 0 while idle
+        std::string source;    // the file it reads
         std::string target;    // the file it writes
         int32_t position = 0;  // its progress, 0 to 100
     };
@@ -85,6 +91,8 @@ private:
     bool BeingWritten(const std::string& target) const;
     void ShowProgress();
     void RowFailed(uint32_t id);
+    // Shows how a row ended in its Status cell and reports it.
+    void EndRow(int row, const char* status, const std::string& source, const std::string& target = "");
     void EndBatch();
 
     // Job events.
@@ -99,6 +107,9 @@ private:
     UserDialogs& dialogs_;
     std::string encoderPath_;
     std::function<bool()> scanning_;
+    bool unattended_;
+    std::function<void(const std::string&)> report_;
+    std::function<void(const BatchCounts&)> ended_;
     const int32_t processors_;  // the machine's logical processors, for "automatic"
     std::vector<std::unique_ptr<Slot>> slots_;
 

@@ -31,12 +31,27 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return arguments;
 }
 
-bool IsAutomateSwitch(std::string_view argument) {
-    constexpr std::string_view kSwitch = "/automate";
-    if (argument.size() != kSwitch.size()) return false;
+namespace {
+
+// Whether the argument is the switch, which is given in lower case, in any case.
+bool IsSwitch(std::string_view argument, std::string_view lowerSwitch) {
+    if (argument.size() != lowerSwitch.size()) return false;
     for (size_t i = 0; i < argument.size(); ++i)
-        if (Lower(argument[i]) != kSwitch[i]) return false;
+        if (Lower(argument[i]) != lowerSwitch[i]) return false;
     return true;
+}
+
+}  // namespace
+
+bool IsAutomateSwitch(std::string_view argument) { return IsSwitch(argument, "/automate"); }
+
+bool IsExitSwitch(std::string_view argument) { return IsSwitch(argument, "/exit"); }
+
+bool ExitsWhenDone(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || !IsAutomateSwitch(arguments.front())) return false;
+    for (const std::string& argument : arguments)
+        if (IsExitSwitch(argument)) return true;
+    return false;
 }
 
 bool HasFlvExtension(std::string_view path) {

@@ -15,6 +15,14 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // True when the argument is the switch that asks for an automated run ("/AUTOMATE", any case).
 bool IsAutomateSwitch(std::string_view argument);
 
+// True when the argument is the switch that ends an automated run when its batch is over
+// ("/EXIT", any case).
+bool IsExitSwitch(std::string_view argument);
+
+// Whether the arguments ask for an automated run that ends the program when it is over: "/AUTOMATE"
+// first, "/EXIT" anywhere. "/EXIT" without "/AUTOMATE" asks for nothing.
+bool ExitsWhenDone(const std::vector<std::string>& arguments);
+
 // True when the extension of the path's name, lower-cased, is ".flv".
 bool HasFlvExtension(std::string_view path);
 

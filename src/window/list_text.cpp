@@ -1,5 +1,6 @@
 #include "window/list_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korvella::window {
@@ -45,6 +46,15 @@ std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds) {
         text += (text.empty() ? "" : ", ") + std::to_string(part.count) + " " + part.what;
     }
     return (text.empty() ? std::string("Nothing converted") : text) + " in " + DurationText(milliseconds);
+}
+
+std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target) {
+    std::string line(status);
+    line.resize(std::max<size_t>(line.size(), 6), ' ');  // the sources line up under each other
+    line += " ";
+    line += source;
+    if (status == "Done!") line += " -> " + std::string(target);
+    return line;
 }
 
 }  // namespace korvella::window

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/properties.h"
+#include "win/console_report.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
 #include "window/mainform.h"
@@ -39,8 +40,10 @@ std::vector<std::string> Arguments() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace korvella::window;
     Win32Dialogs dialogs;
+    korvella::win::ConsoleReport console;  // started from a console: a line per converted file
     try {
-        Tmainform mainform({instance, &dialogs, ProgramFolder(), true, Arguments()});
+        Tmainform mainform({instance, &dialogs, ProgramFolder(), true, Arguments(),
+                            [&console](const std::string& line) { console.Line(line); }});
         // The properties window: made after the main window, hidden until a row's properties are asked.
         korvella::media::TFileInfo fileInfo(instance, mainform.Handle());
         mainform.FileInfo = &fileInfo;

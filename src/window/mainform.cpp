@@ -111,7 +111,8 @@ void RegisterWindowClass(HINSTANCE instance) {
 
 Tmainform::Tmainform(const MainformSetup& setup)
     : instance_(setup.instance), dialogs_(*setup.dialogs), programFolder_(setup.programFolder),
-      quitOnClose_(setup.quitOnClose), arguments_(setup.arguments) {
+      quitOnClose_(setup.quitOnClose), arguments_(setup.arguments), report_(setup.report),
+      exitWhenDone_(ExitsWhenDone(setup.arguments)) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     RegisterWindowClass(instance_);
@@ -236,7 +237,7 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         return TRUE;
     case WM_DESTROY:
-        if (quitOnClose_) PostQuitMessage(0);
+        if (quitOnClose_) PostQuitMessage(exitCode_);
         return TRUE;
     default:
         return FALSE;
@@ -324,7 +325,8 @@ void Tmainform::FormCreate() {
     folderlist.clear();
     batch_ = std::make_unique<BatchController>(BatchSetup{hwnd_, Item(IDC_PROGRESSBAR), Item(IDC_STATUSBAR),
                                                           rows_.get(), &dialogs_, programFolder_ + "/ffmpeg.exe",
-                                                          [this] { return scanning_; }});
+                                                          [this] { return scanning_; }, exitWhenDone_, report_,
+                                                          [this](const BatchCounts& c) { BatchEnded(c); }});
     SetFocus(Item(IDC_FILES));
 
     for (const std::string& problem : problems) ShowError(problem);
@@ -790,6 +792,13 @@ void Tmainform::ReadCommandLine() {
 
 void Tmainform::AutomatedContinuation() {
     if (RowCount() > 0) {
+        // Unattended, a missing output folder ends the run instead of waiting in its box.
+        if (exitWhenDone_ && !cfg.samefolder && !win::DirectoryExists(cfg.output)) {
+            if (report_) report_("Output folder does not exist: " + cfg.output);
+            CloseWithExitCode(3);
+            return;
+        }
+        automatedBatch_ = true;
         Convert();
         return;
     }
@@ -800,6 +809,18 @@ void Tmainform::AutomatedContinuation() {
     folderlist.clear();
     ShowWindow(hwnd_, SW_HIDE);
     if (quitOnClose_) PostQuitMessage(exitCode_);
+}
+
+void Tmainform::BatchEnded(const BatchCounts& counts) {
+    if (!automatedBatch_) return;
+    automatedBatch_ = false;
+    if (exitWhenDone_) CloseWithExitCode(counts.failed || counts.skipped || counts.stopped ? 2 : 0);
+}
+
+// Closes the window as the user would (the settings are saved), once the current message is done.
+void Tmainform::CloseWithExitCode(int code) {
+    exitCode_ = code;
+    PostMessageA(hwnd_, WM_CLOSE, 0, 0);
 }
 
 }  // namespace korvella::window

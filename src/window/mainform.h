@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct MainformSetup {
     std::string programFolder;       // with its trailing separator; ffmpeg.exe lies here
     bool quitOnClose = true;         // end the message loop when the window is destroyed
     std::vector<std::string> arguments;  // the command line after the program's name
+    std::function<void(const std::string&)> report;  // the console's lines of each batch, if any
 };
 
 class Tmainform {
@@ -73,7 +75,9 @@ public:
     bool scanning() const { return scanning_; }
 
     // An automated run that found nothing to convert ends the process with this exit code
-    // (the window's close handling does not run, so no settings are saved).
+    // (the window's close handling does not run, so no settings are saved). With "/EXIT" an
+    // automated run closes the window when its batch is over: exit code 0 when every row ended
+    // "Done!", 2 otherwise, 3 when there was no output folder.
     bool Ended() const { return ended_; }
     int ExitCode() const { return exitCode_; }
 
@@ -132,6 +136,8 @@ private:
     // The command line and the automated run.
     void ReadCommandLine();
     void AutomatedContinuation();
+    void BatchEnded(const BatchCounts& counts);
+    void CloseWithExitCode(int code);
     static DWORD WINAPI CThread(void* form);
 
     void RemoveRow(int row);
@@ -175,6 +181,9 @@ private:
     bool closing_ = false;         // the window is being destroyed: a scan's end starts nothing
     bool ended_ = false;
     int exitCode_ = 0;
+    std::function<void(const std::string&)> report_;
+    bool exitWhenDone_ = false;     // "/EXIT" with "/AUTOMATE"
+    bool automatedBatch_ = false;   // the running batch is the automated run's
 };
 
 }  // namespace korvella::window

@@ -39,8 +39,26 @@ TEST(CommandLineArguments, SwitchAndFlvExtension) {
     for (const char* no : {"", "/AUTOMATE ", "AUTOMATE", "-automate", "/automated", "/auto"})
         EXPECT_FALSE(IsAutomateSwitch(no)) << no;
 
+    for (const char* yes : {"/EXIT", "/exit", "/Exit"}) EXPECT_TRUE(IsExitSwitch(yes)) << yes;
+    for (const char* no : {"", "/EXIT ", "EXIT", "-exit", "/exits", "/ex"}) EXPECT_FALSE(IsExitSwitch(no)) << no;
+
     for (const char* yes : {"a.flv", "a.FLV", "C:\\x\\b.Flv", "C:\\x.y\\.flv", "d/e.tar.flv"})
         EXPECT_TRUE(HasFlvExtension(yes)) << yes;
     for (const char* no : {"", "flv", "a.flv.mp3", "a.flv ", "C:\\clips.flv\\a", "a.fl", "a.flvx", "C:\\a.flv\\"})
         EXPECT_FALSE(HasFlvExtension(no)) << no;
+}
+
+// "/EXIT" counts anywhere, in any case, but only with "/AUTOMATE" first.
+TEST(CommandLineArguments, ExitWhenDoneNeedsTheAutomatedRun) {
+    const struct { Args arguments; bool exits; } cases[] = {
+        {{"/AUTOMATE", "/EXIT", "a.flv"}, true},
+        {{"/automate", "a.flv", "/exit"}, true},
+        {{"/Automate", "/Exit"}, true},
+        {{"/AUTOMATE", "a.flv"}, false},
+        {{"/EXIT", "/AUTOMATE", "a.flv"}, false},  // the automated run needs its switch first
+        {{"a.flv", "/EXIT"}, false},
+        {{"/AUTOMATE", "/EXITS"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExitsWhenDone(c.arguments), c.exits) << ::testing::PrintToString(c.arguments);
 }

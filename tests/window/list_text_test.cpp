@@ -53,3 +53,14 @@ TEST(ListText, BatchSummaryNamesTheCountsThatAreNotZero) {
     };
     for (const auto& c : cases) EXPECT_EQ(BatchSummary(c.counts, c.ms), c.text);
 }
+
+TEST(ListText, RowReportLinesLineTheSourcesUp) {
+    const struct { const char* status; const char* line; } cases[] = {
+        {"Done!", "Done!  D:\\Video\\clip.flv -> D:\\Music\\clip.mp3"},
+        {"Failed", "Failed D:\\Video\\clip.flv"},
+        {"Skipped", "Skipped D:\\Video\\clip.flv"},
+        {"Stopped", "Stopped D:\\Video\\clip.flv"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RowReportLine(c.status, "D:\\Video\\clip.flv", "D:\\Music\\clip.mp3"), c.line);
+}

@@ -1,0 +1,154 @@
+// End-to-end: automated runs a script can wait for. "/AUTOMATE ... /EXIT" ends the real
+// korvella.exe when its batch is over, with an exit code that says how it went, never waiting
+// for a click; started from a console it writes a line per finished file there.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/korvella_process.h"
+#include "support/settings_key.h"
+#include "support/test_folders.h"
+#include "support/test_paths.h"
+
+using korvella::test::EmptyFolder;
+using korvella::test::Program;
+using korvella::test::Settings;
+using korvella::test::TestData;
+using korvella::test::Wait;
+
+namespace {
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Sources in a folder of their own: copies of the 20-second clip, and files named .flv that are
+// text. The arguments name them all in the order of their names (a folder's order is the file
+// system's).
+struct Sources {
+    std::string folder, arguments;
+    Sources(const std::vector<std::string>& clips, const std::vector<std::string>& texts = {})
+        : folder(EmptyFolder("e2e\\exit-in")) {
+        std::vector<std::string> names;
+        for (const std::string& clip : clips) {
+            CopyFileA(TestData("clip20.flv").c_str(), (folder + "\\" + clip).c_str(), FALSE);
+            names.push_back(clip);
+        }
+        for (const std::string& text : texts) {
+            std::ofstream(folder + "\\" + text) << "not a video";
+            names.push_back(text);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) arguments += " \"" + folder + "\\" + name + "\"";
+    }
+};
+
+}  // namespace
+
+TEST(ExitWhenDone, TheExitCodeSaysHowTheRunEnded) {
+    const struct {
+        const char* name;
+        std::vector<std::string> clips, texts;
+        DWORD continueOnError;
+        bool outputMissing;
+        DWORD exitCode;
+        std::vector<std::string> written;  // outputs that must exist afterwards
+    } cases[] = {
+        {"every row done", {"a.flv", "b.flv"}, {}, 0, false, 0, {"a.mp3", "b.mp3"}},
+        // Rows go in list order (the folder's: a, b, c); b fails.
+        {"a failure ends the batch", {"a.flv", "c.flv"}, {"b.flv"}, 0, false, 2, {"a.mp3"}},
+        {"a failure with go on", {"a.flv", "c.flv"}, {"b.flv"}, 1, false, 2, {"a.mp3", "c.mp3"}},
+        {"no output folder", {"a.flv"}, {}, 0, true, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sources in(c.clips, c.texts);
+        const std::string out = EmptyFolder("e2e\\exit-out");
+        Settings::Remove();
+        Settings::Set("output", c.outputMissing ? out + "\\missing" : out);
+        Settings::Set("continueonerror", c.continueOnError);
+        Settings::Set("jobs", 1);
+        Program program("/AUTOMATE" + in.arguments + " /exit", "", false);
+        ASSERT_TRUE(program.Exited(120000));  // by itself: no box waits for a click
+        EXPECT_EQ(program.ExitCode(), c.exitCode);
+        for (const std::string& file : c.written) EXPECT_TRUE(Exists(out + "\\" + file)) << file;
+        if (c.written.empty()) EXPECT_FALSE(Exists(out + "\\a.mp3"));
+        // Closed as the user would: the settings were saved.
+        EXPECT_NE(Settings::Number("width"), 0xdeadbeefu);
+    }
+}
+
+TEST(ExitWhenDone, AnExistingFileIsSkippedInsteadOfAskedAbout) {
+    const Sources in({"a.flv", "b.flv"});
+    const std::string out = EmptyFolder("e2e\\exit-out");
+    std::ofstream(out + "\\a.mp3") << "keep me";
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("askoverwrite", 1);
+    Program program("/AUTOMATE /EXIT" + in.arguments, "", false);
+    ASSERT_TRUE(program.Exited(120000));
+    EXPECT_EQ(program.ExitCode(), 2u);
+    std::ifstream kept(out + "\\a.mp3");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+    EXPECT_TRUE(Exists(out + "\\b.mp3"));
+}
+
+TEST(ExitWhenDone, NothingToConvertStillEndsWithExitCodeOne) {
+    const std::string empty = EmptyFolder("e2e\\exit-empty");
+    Settings::Remove();
+    Program program("/AUTOMATE /EXIT \"" + empty + "\"", "", false);
+    ASSERT_TRUE(program.Exited());
+    EXPECT_EQ(program.ExitCode(), 1u);
+}
+
+// Without "/AUTOMATE" first the switch does nothing, and it is no file either.
+TEST(ExitWhenDone, WithoutTheAutomatedRunTheSwitchDoesNothing) {
+    Settings::Remove();
+    Program program("\"" + TestData("clip20.flv") + "\" /EXIT");
+    ASSERT_TRUE(program.Main());
+    ASSERT_TRUE(Wait([&] { return program.Rows() == 1; }));
+    EXPECT_EQ(program.Cell(0, 4), "Ready");
+    EXPECT_FALSE(program.Exited(0));
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(program.Exited());
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// Started from a console, the program writes a line per finished row and the summary there.
+TEST(ExitWhenDone, StartedFromAConsoleItWritesALinePerFile) {
+    const Sources in({"a.flv"}, {"b.flv"});
+    const std::string out = EmptyFolder("e2e\\exit-out");
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("continueonerror", 1);
+    // A console of this test's own, which the program finds as its starter's.
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    SetConsoleScreenBufferSize(screen, COORD{1000, 100});  // long paths stay on one row
+    {
+        Program program("/AUTOMATE /EXIT" + in.arguments, "", false);
+        ASSERT_TRUE(program.Exited(120000));
+        EXPECT_EQ(program.ExitCode(), 2u);
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    std::vector<std::string> lines;
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        std::string row(info.dwSize.X, ' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterA(screen, row.data(), info.dwSize.X, COORD{0, y}, &read);
+        row.resize(row.find_last_not_of(' ') == std::string::npos ? 0 : row.find_last_not_of(' ') + 1);
+        if (!row.empty()) lines.push_back(row);
+    }
+    CloseHandle(screen);
+    FreeConsole();
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "Done!  " + in.folder + "\\a.flv -> " + out + "\\a.mp3");
+    EXPECT_EQ(lines[1], "Failed " + in.folder + "\\b.flv");
+    EXPECT_EQ(lines[2].rfind("1 converted, 1 failed in 0:", 0), 0u) << lines[2];
+}
