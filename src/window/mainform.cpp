@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 #include "media/MediaInfoDll.h"
@@ -119,11 +120,20 @@ Tmainform::Tmainform(const MainformSetup& setup)
     accelerators_ = LoadAcceleratorsA(instance_, MAKEINTRESOURCEA(IDR_ACCELERATORS));
     CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_MAINFORM), nullptr, DialogProc,
                        reinterpret_cast<LPARAM>(this));
+    if (createFailure_) {
+        // A half-built window is no window: its parts would be used later. Start-up fails.
+        Teardown();
+        std::rethrow_exception(createFailure_);
+    }
     if (!hwnd_) throw std::runtime_error("Cannot create the main window");
     if (!ended_) ShowWindow(hwnd_, SW_SHOW);  // an automated run with nothing to do never shows
+    // Settings problems of an automated run: shown from the message loop, with the run under way.
+    if (!settingsProblems_.empty()) PostMessageA(hwnd_, kShowSettingsProblems, 0, 0);
 }
 
-Tmainform::~Tmainform() {
+Tmainform::~Tmainform() { Teardown(); }
+
+void Tmainform::Teardown() {
     // A running scan is stopped and waited for: its thread refers to this window.
     closing_ = true;
     if (scanThread_ && scanning_) {
@@ -134,7 +144,9 @@ Tmainform::~Tmainform() {
     batch_.reset();
     if (hwnd_) DestroyWindow(hwnd_);
     if (toolImages_) ImageList_Destroy(toolImages_);
+    toolImages_ = nullptr;
     if (linkFont_) DeleteObject(linkFont_);
+    linkFont_ = nullptr;
 }
 
 INT_PTR CALLBACK Tmainform::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -158,10 +170,17 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG:
         try {
             FormCreate();
-        } catch (const std::exception& e) {
-            ShowError(e.what());
+        } catch (...) {
+            createFailure_ = std::current_exception();  // the constructor ends the start-up
         }
         return FALSE;  // the focus stays where FormCreate put it
+    case kShowSettingsProblems:
+        // An automated run has started its batch; these boxes now wait for nobody's click.
+        if (!ended_) {
+            const std::vector<std::string> problems = std::move(settingsProblems_);
+            for (const std::string& problem : problems) ShowError(problem);
+        }
+        return TRUE;
     case WM_COMMAND:
         // Of the controls' notifications only clicks and the format box's selection are commands.
         if (lp && HIWORD(wp) != (LOWORD(wp) == IDC_FORMATBOX ? CBN_SELCHANGE : BN_CLICKED)) return FALSE;
@@ -237,7 +256,8 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         return TRUE;
     case WM_DESTROY:
-        if (quitOnClose_) PostQuitMessage(exitCode_);
+        // A start-up that failed reports that itself; a quit message would end its error box.
+        if (quitOnClose_ && !createFailure_) PostQuitMessage(exitCode_);
         return TRUE;
     default:
         return FALSE;
@@ -310,7 +330,9 @@ void Tmainform::FormCreate() {
         instance_, hwnd_, Item(IDC_SELECTPATH), Item(IDC_OPENFOLDER), Item(IDC_PATH), versionText_});
 
     LOGFONTA font{};
-    font.lfHeight = -MulDiv(10, GetDeviceCaps(GetDC(hwnd_), LOGPIXELSY), 72);
+    HDC screen = GetDC(hwnd_);
+    font.lfHeight = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(hwnd_, screen);
     font.lfWeight = FW_BOLD;
     font.lfUnderline = TRUE;
     lstrcpyA(font.lfFaceName, "Tahoma");
@@ -329,7 +351,13 @@ void Tmainform::FormCreate() {
                                                           [this](const BatchCounts& c) { BatchEnded(c); }});
     SetFocus(Item(IDC_FILES));
 
-    for (const std::string& problem : problems) ShowError(problem);
+    // An automated run must not wait for a click on a settings problem: it is shown once the
+    // command line has been taken up (the batch runs on while the box is open).
+    if (!arguments_.empty() && IsAutomateSwitch(arguments_.front())) {
+        settingsProblems_ = problems;
+    } else {
+        for (const std::string& problem : problems) ShowError(problem);
+    }
     ReadCommandLine();
 }
 
@@ -427,8 +455,10 @@ bool Tmainform::FormCloseQuery() {
 
 void Tmainform::FormClose() {
     folderlist.clear();
-    RECT outer;
-    GetWindowRect(hwnd_, &outer);
+    // The restored size: a minimised window's own rectangle is the size of its caption button.
+    WINDOWPLACEMENT placement{sizeof placement};
+    GetWindowPlacement(hwnd_, &placement);
+    const RECT& outer = placement.rcNormalPosition;
     cfg.width = outer.right - outer.left;
     cfg.height = outer.bottom - outer.top;
     for (int i = 0; i < 5; ++i) cfg.col[i] = ListView_GetColumnWidth(Item(IDC_FILES), i);
@@ -791,6 +821,8 @@ void Tmainform::ReadCommandLine() {
 }
 
 void Tmainform::AutomatedContinuation() {
+    // Once its batch has started the run is an ordinary session: a later empty scan ends nothing.
+    automate = false;
     if (RowCount() > 0) {
         // Unattended, a missing output folder ends the run instead of waiting in its box.
         if (exitWhenDone_ && !cfg.samefolder && !win::DirectoryExists(cfg.output)) {

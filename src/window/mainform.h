@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,7 @@ private:
     INT_PTR HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
 
     void FormCreate();
+    void Teardown();
     void CreateToolBar();
     void CreateColumns();
     void ApplySavedSize();
@@ -184,6 +186,11 @@ private:
     std::function<void(const std::string&)> report_;
     bool exitWhenDone_ = false;     // "/EXIT" with "/AUTOMATE"
     bool automatedBatch_ = false;   // the running batch is the automated run's
+
+    // Start-up.
+    std::exception_ptr createFailure_;            // what ended FormCreate, rethrown by the constructor
+    std::vector<std::string> settingsProblems_;   // shown after an automated run has started
+    static constexpr UINT kShowSettingsProblems = WM_APP + 20;
 };
 
 }  // namespace korvella::window

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,48 @@ TEST_F(ScanTest, CommandLineAddsFilesQueuesFoldersAndRunsAutomated) {
     EXPECT_EQ(Statuses(), (Strings{"Done!"}));
     EXPECT_TRUE(Exists(Out("clip.mp3")));
     EXPECT_FALSE(form_->Ended());
+
+    // Once its batch has started the run is the user's: an empty folder added later ends nothing.
+    Command(IDM_CLEAR);
+    dialogs_.pickedFolder = empty;
+    Command(IDM_ADDFOLDER);
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_FALSE(form_->Ended());
+    EXPECT_TRUE(IsWindowVisible(form_->Handle()));
+}
+
+// A start-up that fails half-way leaves no half-built window behind: the error reaches the
+// program's entry, which shows it. (The failure here: the box for a settings problem cannot
+// be shown, as when memory runs out.)
+TEST_F(MainformTest, AFailedStartLeavesNoWindow) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quorvane\\korvella\\Settings", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "codec", 0, REG_SZ, reinterpret_cast<const BYTE*>("mp3"), 4);
+    auto windows = [] {
+        struct Counter {
+            static BOOL CALLBACK Visit(HWND w, LPARAM n) {
+                char name[32] = "";
+                GetClassNameA(w, name, sizeof name);
+                if (lstrcmpA(name, "Tmainform") == 0) ++*reinterpret_cast<int*>(n);
+                return TRUE;
+            }
+        };
+        int count = 0;
+        EnumThreadWindows(GetCurrentThreadId(), Counter::Visit, reinterpret_cast<LPARAM>(&count));
+        return count;
+    };
+    const int before = windows();
+    dialogs_.duringQuestion = [] { throw std::bad_alloc(); };
+    EXPECT_THROW(Tmainform(MainformSetup{GetModuleHandleA(nullptr), &dialogs_, DistFile(""), false, {}}),
+                 std::bad_alloc);
+    dialogs_.duringQuestion = nullptr;
+    RegDeleteValueA(key, "codec");
+    RegCloseKey(key);
+    EXPECT_EQ(windows(), before);
+    ASSERT_FALSE(dialogs_.shown.empty());  // it failed where the settings problem was to be shown
+    EXPECT_NE(dialogs_.shown.back().text.find("codec"), std::string::npos) << dialogs_.shown.back().text;
 }
 
 
