@@ -1,8 +1,12 @@
 #include "window/user_dialogs.h"
 
+#include <cderr.h>
 #include <commdlg.h>
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 #include "win/file_attributes.h"
 
@@ -32,6 +36,28 @@ int CALLBACK PickerEvent(HWND picker, UINT msg, LPARAM lp, LPARAM data) {
     return 0;
 }
 
+// The open dialog's buffer starts this large (characters) and grows with the selection.
+constexpr size_t kOpenNamesStart = 1 << 20;
+
+// Grows the open dialog's name buffer whenever the selection changes, as the dialog allows at
+// that moment, so that a selection of any size fits (lCustData: the std::string buffer).
+UINT_PTR CALLBACK OpenHook(HWND hook, UINT msg, WPARAM, LPARAM lp) {
+    if (msg != WM_NOTIFY) return 0;
+    auto* note = reinterpret_cast<OFNOTIFYA*>(lp);
+    if (note->hdr.code != CDN_SELCHANGE) return 0;
+    HWND dialog = GetParent(hook);
+    // The NUL-separated names take no more room than their quoted list in the name field.
+    const LRESULT names = SendMessageA(dialog, CDM_GETSPEC, 0, 0);
+    const LRESULT folder = SendMessageA(dialog, CDM_GETFOLDERPATH, 0, 0);
+    const size_t needed = static_cast<size_t>(std::max<LRESULT>(names, 0) + std::max<LRESULT>(folder, 0)) + 2;
+    if (needed <= note->lpOFN->nMaxFile) return 0;
+    auto* buffer = reinterpret_cast<std::string*>(note->lpOFN->lCustData);
+    buffer->assign(needed * 2, '\0');
+    note->lpOFN->lpstrFile = buffer->data();
+    note->lpOFN->nMaxFile = static_cast<DWORD>(buffer->size());
+    return 0;
+}
+
 }  // namespace
 
 int Win32Dialogs::Message(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
@@ -40,7 +66,8 @@ int Win32Dialogs::Message(HWND owner, const std::string& text, const std::string
 
 std::vector<std::string> Win32Dialogs::OpenFiles(HWND owner, const std::string& filter, const std::string& folder) {
     const std::string filters = DialogFilter(filter);
-    std::string buffer(1 << 16, '\0');  // many long names fit; a longer selection is refused by the dialog
+    // Room for a long typed list of names; a larger selection in the dialog grows it (OpenHook).
+    std::string buffer(kOpenNamesStart, '\0');
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
@@ -48,8 +75,14 @@ std::vector<std::string> Win32Dialogs::OpenFiles(HWND owner, const std::string& 
     ofn.lpstrFile = buffer.data();
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-    if (!GetOpenFileNameA(&ofn)) return {};
+    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_ENABLEHOOK;
+    ofn.lpfnHook = OpenHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(&buffer);
+    if (!GetOpenFileNameA(&ofn)) {
+        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
+            throw std::runtime_error("Too many files were selected at once. Please add them in smaller groups.");
+        return {};
+    }
 
     // One name: the full path. Several: the folder, then each name, NUL-separated.
     std::vector<std::string> parts;
