@@ -821,8 +821,6 @@ void Tmainform::ReadCommandLine() {
 }
 
 void Tmainform::AutomatedContinuation() {
-    // Once its batch has started the run is an ordinary session: a later empty scan ends nothing.
-    automate = false;
     if (RowCount() > 0) {
         // Unattended, a missing output folder ends the run instead of waiting in its box.
         if (exitWhenDone_ && !cfg.samefolder && !win::DirectoryExists(cfg.output)) {
@@ -831,9 +829,12 @@ void Tmainform::AutomatedContinuation() {
             return;
         }
         automatedBatch_ = true;
+        automatedBatchStarted_ = true;
         Convert();
         return;
     }
+    // Once its batch has started the window is the user's: an empty scan later ends nothing.
+    if (automatedBatchStarted_) return;
     // Nothing to convert: the process ends at once with exit code 1, without the window's
     // close handling (no settings are saved).
     exitCode_ = 1;

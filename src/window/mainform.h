@@ -191,6 +191,7 @@ private:
     std::exception_ptr createFailure_;            // what ended FormCreate, rethrown by the constructor
     std::vector<std::string> settingsProblems_;   // shown after an automated run has started
     static constexpr UINT kShowSettingsProblems = WM_APP + 20;
+    bool automatedBatchStarted_ = false;          // the exit-code-1 end no longer applies
 };
 
 }  // namespace korvella::window
