@@ -355,6 +355,8 @@ void Tmainform::FormCreate() {
     // command line has been taken up (the batch runs on while the box is open).
     if (!arguments_.empty() && IsAutomateSwitch(arguments_.front())) {
         settingsProblems_ = problems;
+        if (report_)
+            for (const std::string& problem : problems) report_(ErrorDisplayText(problem));
     } else {
         for (const std::string& problem : problems) ShowError(problem);
     }
