@@ -123,6 +123,7 @@ TEST(ExitWhenDone, StartedFromAConsoleItWritesALinePerFile) {
     Settings::Remove();
     Settings::Set("output", out);
     Settings::Set("continueonerror", 1);
+    Settings::Set("jobs", 1);  // the rows finish in list order
     // A console of this test's own, which the program finds as its starter's.
     FreeConsole();
     ASSERT_TRUE(AllocConsole());
