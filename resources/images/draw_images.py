@@ -2,19 +2,27 @@
 """Draws Korvella's tool-bar images and program icon (our own artwork, plain shapes).
 
 Usage: draw_images.py OUTDIR
-Writes OUTDIR/toolbar.bmp (eight 32x32 images side by side, 24-bit, magenta is transparent),
-OUTDIR/navtree.bmp (the settings tree's four 16x16 images, same format) and OUTDIR/korvella.ico (32x32 and 16x16, 32-bit with alpha). Standard library only.
+Writes OUTDIR/toolbarN.bmp (the eight tool-bar images, NxN, side by side, 24-bit, magenta is
+transparent; N = 32, 40, 48, 64 for 96, 120, 144 and 192 dpi), OUTDIR/navtreeN.bmp (the settings
+tree's four images, same format, N = 16, 20, 24, 32) and OUTDIR/korvella.ico (32x32 and 16x16,
+32-bit with alpha). Every size is drawn from the shapes themselves, so none is a blurred copy of
+another. Standard library only.
 """
 import math
 import struct
 import sys
 
 KEY = (255, 0, 255)  # transparent colour of the tool-bar strip
+TOOLBAR_SIZES = (32, 40, 48, 64)
+NAVTREE_SIZES = (16, 20, 24, 32)
 
 
 class Canvas:
-    def __init__(self, size, background):
+    """size pixels square; the drawing functions work in design units, unit pixels each."""
+
+    def __init__(self, size, background, unit=1.0):
         self.size = size
+        self.unit = unit
         self.px = [[background] * size for _ in range(size)]
 
     def set(self, x, y, colour):
@@ -22,10 +30,10 @@ class Canvas:
             self.px[y][x] = colour
 
     def fill(self, inside, colour):
-        """Paints every pixel whose centre satisfies inside(x, y)."""
+        """Paints every pixel whose centre satisfies inside(x, y), x and y in design units."""
         for y in range(self.size):
             for x in range(self.size):
-                if inside(x + 0.5, y + 0.5):
+                if inside((x + 0.5) / self.unit, (y + 0.5) / self.unit):
                     self.px[y][x] = colour
 
     def rect(self, x0, y0, x1, y1, colour):
@@ -223,11 +231,12 @@ def ico(sizes):
     return out
 
 
-def strip(draws, size):
-    """The images side by side in one 24-bit bitmap, magenta where nothing is drawn."""
+def strip(draws, size, design):
+    """The images (drawn on a design x design grid) side by side at size x size in one 24-bit
+    bitmap, magenta where nothing is drawn."""
     canvases = []
     for draw in draws:
-        c = Canvas(size, KEY)
+        c = Canvas(size, KEY, size / design)
         draw(c)
         canvases.append(c)
     rows = [sum((c.px[y] for c in canvases), []) for y in range(size)]
@@ -235,10 +244,12 @@ def strip(draws, size):
 
 
 def main(outdir):
-    with open(f'{outdir}/toolbar.bmp', 'wb') as f:
-        f.write(strip(IMAGES, 32))
-    with open(f'{outdir}/navtree.bmp', 'wb') as f:
-        f.write(strip(NODES, 16))
+    for size in TOOLBAR_SIZES:
+        with open(f'{outdir}/toolbar{size}.bmp', 'wb') as f:
+            f.write(strip(IMAGES, size, 32))
+    for size in NAVTREE_SIZES:
+        with open(f'{outdir}/navtree{size}.bmp', 'wb') as f:
+            f.write(strip(NODES, size, 16))
     with open(f'{outdir}/korvella.ico', 'wb') as f:
         f.write(ico([32, 16]))
 

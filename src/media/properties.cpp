@@ -4,12 +4,13 @@
 
 #include "media/MediaInfoDll.h"
 #include "media/MyWebBrowser.h"
+#include "win/dpi.h"
 
 namespace korvella::media {
 
 namespace {
 constexpr char className[] = "KorvellaFileInfo";
-constexpr int clientWidth = 437;
+constexpr int clientWidth = 437;  // at 96 dpi
 constexpr int clientHeight = 372;
 constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 
@@ -65,6 +66,11 @@ TFileInfo::TFileInfo(HINSTANCE instance, HWND owner) : owner_(owner) {
     hwnd_ = CreateWindowExA(0, className, "File Properties", style, CW_USEDEFAULT, CW_USEDEFAULT,
                             frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, instance, this);
     if (!hwnd_) throw std::runtime_error("Cannot create the file properties window");
+    // Its dpi is known once it exists.
+    dpi_ = win::DpiOf(hwnd_);
+    const SIZE outer = win::OuterSizeForDpi(
+        hwnd_, {win::ScaleForDpi(clientWidth, dpi_), win::ScaleForDpi(clientHeight, dpi_)}, false, dpi_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     browser_ = TMyWebBrowser::New();  // all four host flags stay false
     try {
@@ -109,10 +115,17 @@ void TFileInfo::UseTextView() {
                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
                                 ES_AUTOVSCROLL | ES_AUTOHSCROLL,
                             0, 0, client.right, client.bottom, hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
-    // A fixed-pitch font keeps the values lined up under each other, as in the HTML page.
-    font_ = CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New");
-    SendMessageA(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    MakeFont();
+}
+
+// A fixed-pitch font keeps the values lined up under each other, as in the HTML page.
+void TFileInfo::MakeFont() {
+    HFONT previous = font_;
+    font_ = CreateFontA(-win::ScaleForDpi(12, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                        "Courier New");
+    SendMessageA(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    if (previous) DeleteObject(previous);
 }
 
 void TFileInfo::setfilename(const std::string& path) {
@@ -167,6 +180,14 @@ LRESULT TFileInfo::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             Layout();
             return 0;
+        case WM_DPICHANGED: {  // moved to a monitor of another dpi: the text and the window follow
+            dpi_ = HIWORD(wParam);
+            if (text_) MakeFont();
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_DESTROY:
             // Also when the owner (the main window) goes first: let go of the control now.
             if (browser_) {

@@ -46,11 +46,13 @@ private:
     void CreateView();
     void UseTextView();
     void Layout();
+    void MakeFont();
 
     HWND owner_;
     HWND hwnd_ = nullptr;
     HWND text_ = nullptr;
     HFONT font_ = nullptr;
+    int dpi_ = 96;  // of the window's monitor; sizes are designed at 96
     TMyWebBrowser* browser_ = nullptr;  // holds one reference
     bool oleStarted_ = false;
 };

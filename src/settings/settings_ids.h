@@ -4,7 +4,6 @@
 // main window's ids (window/command_ids.h); both go into korvella.exe.
 
 #define IDD_SETTINGSFORM 200
-#define IDB_NAVTREE 201
 
 #define IDC_NAVTREEVIEW1 2000
 #define IDC_PANEL1 2001

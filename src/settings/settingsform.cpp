@@ -10,12 +10,14 @@
 #include "settings/settings_store.h"
 #include "win/dialog_class.h"
 #include "win/dialog_layout.h"
+#include "win/dpi.h"
 #include "win/shell.h"
 
 namespace korvella::settings {
 namespace {
 
-constexpr SIZE kClientSize = {482, 307};
+constexpr SIZE kClientSize = {482, 307};  // at 96 dpi, as every size here
+constexpr std::initializer_list<int> kTreeImageSizes = {16, 20, 24, 32};
 constexpr const char* kNodes[kPageCount] = {"General", "MP3", "WAV", "About"};
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
@@ -46,6 +48,7 @@ Tsettingsform::~Tsettingsform() {
     if (treeImages_) ImageList_Destroy(treeImages_);
     if (productFont_) DeleteObject(productFont_);
     if (linkFont_) DeleteObject(linkFont_);
+    if (dialogFont_) DeleteObject(dialogFont_);
 }
 
 INT_PTR CALLBACK Tsettingsform::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -89,6 +92,9 @@ INT_PTR Tsettingsform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         return FALSE;
+    case WM_DPICHANGED:  // moved to a monitor of another dpi, or its scale was changed
+        OnDpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+        return TRUE;
     case WM_CLOSE:  // the close box hides the dialog like "Ok"
         ShowWindow(hwnd_, SW_HIDE);
         return TRUE;
@@ -101,6 +107,7 @@ INT_PTR Tsettingsform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // Creation
 
 void Tsettingsform::FormCreate() {
+    dpi_ = win::DpiOf(hwnd_);
     win::PlaceControlsInDesignUnits(hwnd_);
     SetClientSize();
     MakeFonts();
@@ -128,17 +135,16 @@ void Tsettingsform::FormCreate() {
 }
 
 void Tsettingsform::SetClientSize() {
-    const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE));
-    RECT outer = {0, 0, kClientSize.cx, kClientSize.cy};
-    AdjustWindowRectEx(&outer, style, FALSE, exStyle);
-    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE outer = win::OuterSizeForDpi(
+        hwnd_, {win::ScaleForDpi(kClientSize.cx, dpi_), win::ScaleForDpi(kClientSize.cy, dpi_)}, false, dpi_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The product name's and the links' fonts, at the dialog's dpi (made again when it changes).
 void Tsettingsform::MakeFonts() {
+    HFONT previousProduct = productFont_, previousLink = linkFont_;
     LOGFONTA font{};
-    font.lfHeight = -13;
+    font.lfHeight = -win::ScaleForDpi(13, dpi_);
     font.lfWeight = FW_BOLD;
     lstrcpyA(font.lfFaceName, "Arial");
     productFont_ = CreateFontIndirectA(&font);
@@ -149,17 +155,40 @@ void Tsettingsform::MakeFonts() {
     linkFont_ = CreateFontIndirectA(&font);
     for (int id : {IDC_LABEL15, IDC_LABEL17})
         SendDlgItemMessageA(hwnd_, id, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
+    if (previousProduct) DeleteObject(previousProduct);
+    if (previousLink) DeleteObject(previousLink);
+}
+
+// The tree's images in the size drawn for the dialog's dpi, and rows to fit them.
+void Tsettingsform::SetTreeImages() {
+    const HWND tree = Item(IDC_NAVTREEVIEW1);
+    HIMAGELIST images =
+        win::LoadImageStrip(setup_.instance, "NAVTREE", win::ImageSizeForDpi(kTreeImageSizes, dpi_), kPageCount);
+    TreeView_SetImageList(tree, images, TVSIL_NORMAL);
+    if (treeImages_) ImageList_Destroy(treeImages_);
+    treeImages_ = images;
+    TreeView_SetItemHeight(tree, win::ScaleForDpi(22, dpi_));
+}
+
+void Tsettingsform::OnDpiChanged(int dpi, const RECT& suggested) {
+    if (dpi > 0 && dpi != dpi_) {
+        const int old = dpi_;
+        dpi_ = dpi;
+        HFONT previous = dialogFont_;
+        dialogFont_ = win::CreateDialogFont(dpi);
+        SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
+        win::ScaleChildrenForDpi(hwnd_, old, dpi, dialogFont_);
+        if (previous) DeleteObject(previous);
+        MakeFonts();
+        SetTreeImages();
+    }
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientSize();
 }
 
 void Tsettingsform::FillTree() {
     const HWND tree = Item(IDC_NAVTREEVIEW1);
-    treeImages_ = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, kPageCount, 0);
-    const auto strip = static_cast<HBITMAP>(
-        LoadImageA(setup_.instance, MAKEINTRESOURCEA(IDB_NAVTREE), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ImageList_AddMasked(treeImages_, strip, RGB(255, 0, 255));
-    DeleteObject(strip);
-    TreeView_SetImageList(tree, treeImages_, TVSIL_NORMAL);
-    TreeView_SetItemHeight(tree, 22);
+    SetTreeImages();
 
     for (int i = 0; i < kPageCount; ++i) {
         TVINSERTSTRUCTA insert{};

@@ -54,7 +54,9 @@ private:
     void FillList(int id, std::span<const std::string_view> entries, int selected);
     void FillJobs();
     void MakeFonts();
+    void SetTreeImages();
     void SetClientSize();
+    void OnDpiChanged(int dpi, const RECT& suggested);
 
     // Handlers.
     void OnCommand(int id, int code);
@@ -76,6 +78,8 @@ private:
     HIMAGELIST treeImages_ = nullptr;
     HFONT productFont_ = nullptr;
     HFONT linkFont_ = nullptr;
+    HFONT dialogFont_ = nullptr;  // the template's font again, made when the dpi changes
+    int dpi_ = 96;                // of the dialog's monitor; sizes are designed at 96
     int page_ = kGeneralPage;
 };
 

@@ -1,17 +1,24 @@
 #pragma once
 // Dialog templates are laid out in dialog units of Tahoma 8 at 96 dpi (6 x 13 pixel base units),
-// and the windows made from them have fixed pixel sizes. Where the template's font measures
-// differently (Wine's own Tahoma is wider), the controls would no longer fit those sizes; this
-// places them, and sizes the dialog's client area, as the design font would.
+// and the windows made from them have sizes designed in pixels at 96 dpi. Where the template's
+// font measures differently (Wine's own Tahoma is wider), the controls would no longer fit those
+// sizes; this places them, and sizes the dialog's client area, as the design font would at the
+// dialog's dpi (9 x 19.5 pixels at 144 dpi).
 #include <windows.h>
+
+#include "win/dpi.h"
 
 namespace korvella::win {
 
 inline void PlaceControlsInDesignUnits(HWND dialog) {
     RECT unit = {0, 0, 4, 8};  // one average character
     MapDialogRect(dialog, &unit);
-    if (unit.right <= 0 || unit.bottom <= 0 || (unit.right == 6 && unit.bottom == 13)) return;
-    auto scale = [](LONG value, int design, LONG actual) { return MulDiv(value, design, actual); };
+    const int dpi = DpiOf(dialog);
+    if (unit.right <= 0 || unit.bottom <= 0 ||
+        (unit.right * kDesignDpi == 6 * dpi && unit.bottom * kDesignDpi == 13 * dpi))
+        return;
+    // design is the unit at 96 dpi; actual the measured one at the dialog's dpi.
+    auto scale = [dpi](LONG value, int design, LONG actual) { return MulDiv(value, design * dpi, actual * kDesignDpi); };
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r;
         GetWindowRect(child, &r);

@@ -8,7 +8,6 @@
 #define IDR_MAINMENU 101
 #define IDR_LISTMENU 102
 #define IDR_ACCELERATORS 103
-#define IDB_TOOLBAR 104
 
 // Controls of the main window
 #define IDC_TOOLBAR 1000

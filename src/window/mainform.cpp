@@ -14,6 +14,7 @@
 #include "settings/settingsform.h"
 #include "win/dialog_class.h"
 #include "win/dialog_layout.h"
+#include "win/dpi.h"
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
 #include "win/shell.h"
@@ -32,8 +33,11 @@ namespace {
 
 constexpr char kClassName[] = "Tmainform";
 constexpr char kFlvFilter[] = "Flash Video files (*.flv)|*.flv";
+// Sizes at 96 dpi; the saved window size and column widths are kept at 96 dpi as well, so a
+// settings file means the same on every screen.
 constexpr SIZE kDesignClient{597, 427};
 constexpr SIZE kMinimumSize{420, 290};
+constexpr std::initializer_list<int> kToolImageSizes = {32, 40, 48, 64};
 // Rows added in quick succession are painted together at this interval (see addfile).
 constexpr UINT_PTR kRepaintTimer = 1;
 constexpr DWORD kRepaintMs = 250;
@@ -147,6 +151,8 @@ void Tmainform::Teardown() {
     toolImages_ = nullptr;
     if (linkFont_) DeleteObject(linkFont_);
     linkFont_ = nullptr;
+    if (dialogFont_) DeleteObject(dialogFont_);
+    dialogFont_ = nullptr;
 }
 
 INT_PTR CALLBACK Tmainform::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -206,9 +212,12 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        info->ptMinTrackSize = {kMinimumSize.cx, kMinimumSize.cy};
+        info->ptMinTrackSize = {win::ScaleForDpi(kMinimumSize.cx, dpi_), win::ScaleForDpi(kMinimumSize.cy, dpi_)};
         return TRUE;
     }
+    case WM_DPICHANGED:  // moved to a monitor of another dpi, or its scale was changed
+        OnDpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+        return TRUE;
     case WM_MOUSEMOVE:
         if (dragging_) {
             LVHITTESTINFO hit{};
@@ -291,6 +300,7 @@ void Tmainform::ProcessMessages() {
 // FormCreate, FormCloseQuery, FormClose
 
 void Tmainform::FormCreate() {
+    dpi_ = win::DpiOf(hwnd_);
     win::PlaceControlsInDesignUnits(hwnd_);
     automate = false;
     // The list draws double-buffered (LVS_EX_DOUBLEBUFFER below); the open dialog's filter is
@@ -329,15 +339,7 @@ void Tmainform::FormCreate() {
     settingsform_ = std::make_unique<settings::Tsettingsform>(settings::SettingsSetup{
         instance_, hwnd_, Item(IDC_SELECTPATH), Item(IDC_OPENFOLDER), Item(IDC_PATH), versionText_});
 
-    LOGFONTA font{};
-    HDC screen = GetDC(hwnd_);
-    font.lfHeight = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(hwnd_, screen);
-    font.lfWeight = FW_BOLD;
-    font.lfUnderline = TRUE;
-    lstrcpyA(font.lfFaceName, "Tahoma");
-    linkFont_ = CreateFontIndirectA(&font);
-    SendMessageA(Item(IDC_LABEL3), WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
+    MakeLinkFont();
 
     updater_ = std::make_unique<update::TmGetNewVer>(hwnd_, dialogs_);
     updater_->URLCurrVerFile = "http://www.quorvane.com/korvella/korvella.xml";
@@ -368,11 +370,8 @@ void Tmainform::CreateToolBar() {
                                WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP,
                                0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(IDC_TOOLBAR), instance_, nullptr);
     SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    toolImages_ = ImageList_Create(32, 32, ILC_COLOR24 | ILC_MASK, 8, 0);
-    HBITMAP strip = static_cast<HBITMAP>(
-        LoadImageA(instance_, MAKEINTRESOURCEA(IDB_TOOLBAR), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ImageList_AddMasked(toolImages_, strip, RGB(255, 0, 255));
-    DeleteObject(strip);
+    SendMessageA(bar, WM_SETFONT, SendMessageA(hwnd_, WM_GETFONT, 0, 0), FALSE);
+    toolImages_ = win::LoadImageStrip(instance_, "TOOLBAR", win::ImageSizeForDpi(kToolImageSizes, dpi_), 8);
     SendMessageA(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolImages_));
 
     std::vector<TBBUTTON> buttons;
@@ -401,7 +400,7 @@ void Tmainform::CreateColumns() {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         column.pszText = const_cast<char*>(kColumnHeaders[i]);
-        column.cx = cfg.col[i];
+        column.cx = win::ScaleForDpi(cfg.col[i], dpi_);
         column.iSubItem = i;
         SendMessageA(list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
@@ -409,11 +408,11 @@ void Tmainform::CreateColumns() {
 
 // Design size (or the saved outer size), centred on the screen's work area.
 void Tmainform::ApplySavedSize() {
-    RECT outer{0, 0, kDesignClient.cx, kDesignClient.cy};
-    AdjustWindowRectEx(&outer, GetWindowLongA(hwnd_, GWL_STYLE), TRUE, GetWindowLongA(hwnd_, GWL_EXSTYLE));
-    int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    if (cfg.width != -1) width = cfg.width;
-    if (cfg.height != -1) height = cfg.height;
+    const SIZE outer = win::OuterSizeForDpi(
+        hwnd_, {win::ScaleForDpi(kDesignClient.cx, dpi_), win::ScaleForDpi(kDesignClient.cy, dpi_)}, true, dpi_);
+    int width = outer.cx, height = outer.cy;
+    if (cfg.width != -1) width = win::ScaleForDpi(cfg.width, dpi_);
+    if (cfg.height != -1) height = win::ScaleForDpi(cfg.height, dpi_);
     RECT work;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     const int x = work.left + std::max(0L, (work.right - work.left - width) / 2);
@@ -446,6 +445,57 @@ void Tmainform::LayoutControls() {
     EndDeferWindowPos(batch);
 }
 
+// "Need more formats?": bold, underlined, 10 points at the window's dpi.
+void Tmainform::MakeLinkFont() {
+    HFONT previous = linkFont_;
+    LOGFONTA font{};
+    font.lfHeight = -MulDiv(10, dpi_, 72);
+    font.lfWeight = FW_BOLD;
+    font.lfUnderline = TRUE;
+    lstrcpyA(font.lfFaceName, "Tahoma");
+    linkFont_ = CreateFontIndirectA(&font);
+    SendMessageA(Item(IDC_LABEL3), WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), TRUE);
+    if (previous) DeleteObject(previous);
+}
+
+// Everything measured in pixels follows the new dpi: the controls' places, fonts, column widths
+// and tool-bar images; then the window takes the size the system suggests.
+void Tmainform::OnDpiChanged(int dpi, const RECT& suggested) {
+    if (dpi <= 0 || dpi == dpi_) {
+        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    const int old = dpi_;
+    dpi_ = dpi;
+    for (Anchor& anchor : anchors_) {
+        RECT& r = anchor.rect;
+        r = {MulDiv(r.left, dpi, old), MulDiv(r.top, dpi, old), MulDiv(r.right, dpi, old), MulDiv(r.bottom, dpi, old)};
+    }
+    templateClient_ = {MulDiv(templateClient_.cx, dpi, old), MulDiv(templateClient_.cy, dpi, old)};
+
+    HFONT previous = dialogFont_;
+    dialogFont_ = win::CreateDialogFont(dpi);
+    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
+    win::ScaleChildrenForDpi(hwnd_, old, dpi, dialogFont_);
+    if (previous) DeleteObject(previous);
+    MakeLinkFont();
+
+    HWND list = Item(IDC_FILES);
+    for (int i = 0; i < 5; ++i) ListView_SetColumnWidth(list, i, MulDiv(ListView_GetColumnWidth(list, i), dpi, old));
+
+    HWND bar = Item(IDC_TOOLBAR);
+    HIMAGELIST images = win::LoadImageStrip(instance_, "TOOLBAR", win::ImageSizeForDpi(kToolImageSizes, dpi), 8);
+    SendMessageA(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    if (toolImages_) ImageList_Destroy(toolImages_);
+    toolImages_ = images;
+    SendMessageA(bar, TB_AUTOSIZE, 0, 0);
+
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayoutControls();
+}
+
 bool Tmainform::FormCloseQuery() {
     // An update check's box is open (we are inside it): the close comes again once it is answered.
     if (updater_ && updater_->DeferClose()) return false;
@@ -458,12 +508,13 @@ bool Tmainform::FormCloseQuery() {
 void Tmainform::FormClose() {
     folderlist.clear();
     // The restored size: a minimised window's own rectangle is the size of its caption button.
+    // Sizes are stored as at 96 dpi.
     WINDOWPLACEMENT placement{sizeof placement};
     GetWindowPlacement(hwnd_, &placement);
     const RECT& outer = placement.rcNormalPosition;
-    cfg.width = outer.right - outer.left;
-    cfg.height = outer.bottom - outer.top;
-    for (int i = 0; i < 5; ++i) cfg.col[i] = ListView_GetColumnWidth(Item(IDC_FILES), i);
+    cfg.width = win::UnscaleForDpi(outer.right - outer.left, dpi_);
+    cfg.height = win::UnscaleForDpi(outer.bottom - outer.top, dpi_);
+    for (int i = 0; i < 5; ++i) cfg.col[i] = win::UnscaleForDpi(ListView_GetColumnWidth(Item(IDC_FILES), i), dpi_);
     for (const std::string& problem : settings::SaveSettings(cfg)) ShowError(problem);
     settingsform_.reset();
     batch_.reset();  // stops a running job and waits for its worker

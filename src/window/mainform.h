@@ -129,6 +129,8 @@ private:
     void CreateColumns();
     void ApplySavedSize();
     void LayoutControls();
+    void MakeLinkFont();
+    void OnDpiChanged(int dpi, const RECT& suggested);
     void OnCommand(int id);
     void FillToolsMenu();
     INT_PTR OnNotify(const NMHDR& header);
@@ -159,6 +161,8 @@ private:
     HACCEL accelerators_ = nullptr;
     HIMAGELIST toolImages_ = nullptr;
     HFONT linkFont_ = nullptr;
+    HFONT dialogFont_ = nullptr;  // the template's font again, made when the dpi changes
+    int dpi_ = 96;                // of the window's monitor; sizes are designed at 96
     std::unique_ptr<ListRows> rows_;
     std::unique_ptr<BatchController> batch_;
     std::unique_ptr<settings::Tsettingsform> settingsform_;
