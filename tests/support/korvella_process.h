@@ -116,6 +116,24 @@ public:
 
     int Rows() const { return static_cast<int>(SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0)); }
 
+    // Sends a message whose lParam points to a record (a RECT, an LVITEMA): messages the system
+    // does not carry across processes get a copy lent in the program's memory.
+    template <class Record>
+    LRESULT SendWithRecord(HWND window, UINT message, WPARAM wp, const Record& record) const {
+        void* remote = VirtualAllocEx(pi_.hProcess, nullptr, sizeof record, MEM_COMMIT, PAGE_READWRITE);
+        WriteProcessMemory(pi_.hProcess, remote, &record, sizeof record, nullptr);
+        const LRESULT result = SendMessageA(window, message, wp, reinterpret_cast<LPARAM>(remote));
+        VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
+        return result;
+    }
+
+    // Selects and focuses one row of the list.
+    void Select(int row) const {
+        LVITEMA item{};
+        item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendWithRecord(List(), LVM_SETITEMSTATE, row, item);
+    }
+
     // The text of one cell, read through memory lent in the program's process.
     std::string Cell(int row, int column) const {
         LVITEMA item{};
