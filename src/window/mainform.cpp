@@ -212,7 +212,8 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        info->ptMinTrackSize = {win::ScaleForDpi(kMinimumSize.cx, dpi_), win::ScaleForDpi(kMinimumSize.cy, dpi_)};
+        const SIZE minimum = MinimumTrackSize();
+        info->ptMinTrackSize = {minimum.cx, minimum.cy};
         return TRUE;
     }
     case WM_DPICHANGED:  // moved to a monitor of another dpi, or its scale was changed
@@ -443,6 +444,28 @@ void Tmainform::LayoutControls() {
                                std::max(0L, r.bottom - r.top), SWP_NOZORDER | SWP_NOACTIVATE);
     }
     EndDeferWindowPos(batch);
+}
+
+// kMinimumSize at the window's dpi, made wider where needed: a control that follows the right edge
+// ("Need more formats?", Browse) must stay clear of the fixed ones in its row.
+SIZE Tmainform::MinimumTrackSize() const {
+    const SIZE least{win::ScaleForDpi(kMinimumSize.cx, dpi_), win::ScaleForDpi(kMinimumSize.cy, dpi_)};
+    if (anchors_.empty()) return least;
+    const int gap = win::ScaleForDpi(4, dpi_);
+    int dx = -templateClient_.cx;  // how far the right edge may come in from the template's
+    for (size_t i = 0; i < anchors_.size(); ++i) {
+        if (!kFollow[i].moveX) continue;
+        const RECT& mover = anchors_[i].rect;
+        for (size_t j = 0; j < anchors_.size(); ++j) {
+            const RECT& fixed = anchors_[j].rect;
+            const bool sameRow = fixed.top < mover.bottom && mover.top < fixed.bottom;
+            if (kFollow[j].moveX || kFollow[j].stretchX || !sameRow || fixed.right > mover.left) continue;
+            dx = std::max(dx, static_cast<int>(fixed.right + gap - mover.left));
+        }
+    }
+    const SIZE outer =
+        win::OuterSizeForDpi(hwnd_, {templateClient_.cx + std::min(dx, 0), templateClient_.cy}, true, dpi_);
+    return {std::max(least.cx, outer.cx), least.cy};
 }
 
 // "Need more formats?": bold, underlined, 10 points at the window's dpi.

@@ -129,6 +129,7 @@ private:
     void CreateColumns();
     void ApplySavedSize();
     void LayoutControls();
+    SIZE MinimumTrackSize() const;
     void MakeLinkFont();
     void OnDpiChanged(int dpi, const RECT& suggested);
     void OnCommand(int id);

@@ -184,7 +184,7 @@ void ExpectTidySettings(const Program& program, HWND dialog, int dpi) {
 
 // What should grow with the dpi, measured at one dpi.
 struct Measures {
-    SIZE mainClient, toolButton, settingsClient, propertiesClient;
+    SIZE mainClient, mainMinimum, toolButton, settingsClient, propertiesClient;
     int firstColumn;
 };
 
@@ -211,6 +211,14 @@ Measures CheckAt(int dpi) {
         const LRESULT button = SendDlgItemMessageA(main, IDC_TOOLBAR, TB_GETBUTTONSIZE, 0, 0);
         m.toolButton = {LOWORD(button), HIWORD(button)};
         ExpectTidyLayout(main, "main window", dpi, MainFonts(dpi));
+        // Made as small as it goes, it stops at its minimum size, and nothing collides there.
+        SetWindowPos(main, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT smallest;
+        GetWindowRect(main, &smallest);
+        m.mainMinimum = {smallest.right - smallest.left, smallest.bottom - smallest.top};
+        ExpectTidyLayout(main, "main window at its minimum size", dpi, MainFonts(dpi));
+        SetWindowPos(main, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
         program.Command(IDM_SETTINGS);
         const HWND settings = WaitWindow(program, "Tsettingsform");
@@ -256,6 +264,8 @@ TEST(DpiEndToEnd, WindowsLayOutAt96And144And192DpiAndGrowWithIt) {
         ExpectGrown("main window width", base.mainClient.cx, m.mainClient.cx, dpi);
         ExpectGrown("main window height", base.mainClient.cy, m.mainClient.cy, dpi);
         ExpectGrown("tool button height", base.toolButton.cy, m.toolButton.cy, dpi);
+        ExpectGrown("minimum width", base.mainMinimum.cx, m.mainMinimum.cx, dpi);
+        ExpectGrown("minimum height", base.mainMinimum.cy, m.mainMinimum.cy, dpi);
         ExpectGrown("settings width", base.settingsClient.cx, m.settingsClient.cx, dpi);
         ExpectGrown("settings height", base.settingsClient.cy, m.settingsClient.cy, dpi);
         ExpectGrown("properties width", base.propertiesClient.cx, m.propertiesClient.cx, dpi);
