@@ -4,8 +4,8 @@
 Usage: draw_images.py OUTDIR
 Writes OUTDIR/toolbarN.bmp (the eight tool-bar images, NxN, side by side, 24-bit, magenta is
 transparent; N = 32, 40, 48, 64 for 96, 120, 144 and 192 dpi), OUTDIR/navtreeN.bmp (the settings
-tree's four images, same format, N = 16, 20, 24, 32) and OUTDIR/korvella.ico (32x32 and 16x16,
-32-bit with alpha). Every size is drawn from the shapes themselves, so none is a blurred copy of
+tree's four images, same format, N = 16, 20, 24, 32) and OUTDIR/korvella.ico (64, 48, 32, 24 and
+16 pixels square, 32-bit with alpha). Every size is drawn from the shapes themselves, so none is a blurred copy of
 another. Standard library only.
 """
 import math
@@ -251,7 +251,7 @@ def main(outdir):
         with open(f'{outdir}/navtree{size}.bmp', 'wb') as f:
             f.write(strip(NODES, size, 16))
     with open(f'{outdir}/korvella.ico', 'wb') as f:
-        f.write(ico([32, 16]))
+        f.write(ico([64, 48, 32, 24, 16]))
 
 
 if __name__ == '__main__':

@@ -18,6 +18,7 @@ namespace {
 
 constexpr SIZE kClientSize = {482, 307};  // at 96 dpi, as every size here
 constexpr std::initializer_list<int> kTreeImageSizes = {16, 20, 24, 32};
+constexpr int kProgramIcon = 1;  // the program's icon (mainform.rc), as the template's ICON 1
 constexpr const char* kNodes[kPageCount] = {"General", "MP3", "WAV", "About"};
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
@@ -49,6 +50,7 @@ Tsettingsform::~Tsettingsform() {
     if (productFont_) DeleteObject(productFont_);
     if (linkFont_) DeleteObject(linkFont_);
     if (dialogFont_) DeleteObject(dialogFont_);
+    if (aboutIcon_) DestroyIcon(aboutIcon_);
 }
 
 INT_PTR CALLBACK Tsettingsform::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -111,6 +113,7 @@ void Tsettingsform::FormCreate() {
     win::PlaceControlsInDesignUnits(hwnd_);
     SetClientSize();
     MakeFonts();
+    SetAboutIcon();
     FillTree();
     SetDlgItemTextA(hwnd_, IDC_LABEL15, kMakerSite);
     SetDlgItemTextA(hwnd_, IDC_LABEL17, kSupportMail);
@@ -170,6 +173,16 @@ void Tsettingsform::SetTreeImages() {
     TreeView_SetItemHeight(tree, win::ScaleForDpi(22, dpi_));
 }
 
+// The about page's program icon in the size drawn for the dpi, not a smaller one stretched.
+void Tsettingsform::SetAboutIcon() {
+    const int size = win::ScaleForDpi(32, dpi_);
+    HICON icon = static_cast<HICON>(LoadImageA(setup_.instance, MAKEINTRESOURCEA(kProgramIcon), IMAGE_ICON, size, size, 0));
+    if (!icon) return;
+    SendDlgItemMessageA(hwnd_, IDC_ABOUTICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    if (aboutIcon_) DestroyIcon(aboutIcon_);
+    aboutIcon_ = icon;
+}
+
 void Tsettingsform::OnDpiChanged(int dpi, const RECT& suggested) {
     if (dpi > 0 && dpi != dpi_) {
         const int old = dpi_;
@@ -181,6 +194,7 @@ void Tsettingsform::OnDpiChanged(int dpi, const RECT& suggested) {
         if (previous) DeleteObject(previous);
         MakeFonts();
         SetTreeImages();
+        SetAboutIcon();
     }
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetClientSize();

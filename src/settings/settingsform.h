@@ -55,6 +55,7 @@ private:
     void FillJobs();
     void MakeFonts();
     void SetTreeImages();
+    void SetAboutIcon();
     void SetClientSize();
     void OnDpiChanged(int dpi, const RECT& suggested);
 
@@ -78,6 +79,7 @@ private:
     HIMAGELIST treeImages_ = nullptr;
     HFONT productFont_ = nullptr;
     HFONT linkFont_ = nullptr;
+    HICON aboutIcon_ = nullptr;
     HFONT dialogFont_ = nullptr;  // the template's font again, made when the dpi changes
     int dpi_ = 96;                // of the dialog's monitor; sizes are designed at 96
     int page_ = kGeneralPage;

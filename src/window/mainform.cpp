@@ -106,7 +106,8 @@ std::pair<std::string, std::string> VersionStrings() {
 void RegisterWindowClass(HINSTANCE instance) {
     win::RegisterDialogClass(
         instance, kClassName, LoadIconA(instance, MAKEINTRESOURCEA(IDI_KORVELLA)),
-        static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_KORVELLA), IMAGE_ICON, 16, 16, 0)));
+        static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_KORVELLA), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
 }
 
 }  // namespace
