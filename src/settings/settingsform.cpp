@@ -187,11 +187,7 @@ void Tsettingsform::OnDpiChanged(int dpi, const RECT& suggested) {
     if (dpi > 0 && dpi != dpi_) {
         const int old = dpi_;
         dpi_ = dpi;
-        HFONT previous = dialogFont_;
-        dialogFont_ = win::CreateDialogFont(dpi);
-        SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
-        win::ScaleChildrenForDpi(hwnd_, old, dpi, dialogFont_);
-        if (previous) DeleteObject(previous);
+        dialogFont_ = win::RefontDialogForDpi(hwnd_, old, dpi, dialogFont_);
         MakeFonts();
         SetTreeImages();
         SetAboutIcon();

@@ -80,9 +80,12 @@ inline HFONT CreateDialogFont(int dpi) {
     return CreateFontIndirectA(&font);
 }
 
-// After a change of dpi: every child keeps its place and size relative to the dialog, in the new
-// font.
-inline void ScaleChildrenForDpi(HWND dialog, int oldDpi, int newDpi, HFONT font) {
+// After a change of dpi: the dialog and its children take the design font at the new dpi
+// (returned; `previous`, the font made at the last change, is deleted), and every child keeps its
+// place and size relative to the dialog.
+inline HFONT RefontDialogForDpi(HWND dialog, int oldDpi, int newDpi, HFONT previous) {
+    HFONT font = CreateDialogFont(newDpi);
+    SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r;
         GetWindowRect(child, &r);
@@ -92,7 +95,9 @@ inline void ScaleChildrenForDpi(HWND dialog, int oldDpi, int newDpi, HFONT font)
                      MulDiv(r.right - r.left, newDpi, oldDpi), MulDiv(r.bottom - r.top, newDpi, oldDpi),
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (previous) DeleteObject(previous);
     InvalidateRect(dialog, nullptr, TRUE);
+    return font;
 }
 
 }  // namespace korvella::win

@@ -498,11 +498,7 @@ void Tmainform::OnDpiChanged(int dpi, const RECT& suggested) {
     }
     templateClient_ = {MulDiv(templateClient_.cx, dpi, old), MulDiv(templateClient_.cy, dpi, old)};
 
-    HFONT previous = dialogFont_;
-    dialogFont_ = win::CreateDialogFont(dpi);
-    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
-    win::ScaleChildrenForDpi(hwnd_, old, dpi, dialogFont_);
-    if (previous) DeleteObject(previous);
+    dialogFont_ = win::RefontDialogForDpi(hwnd_, old, dpi, dialogFont_);
     MakeLinkFont();
 
     HWND list = Item(IDC_FILES);
