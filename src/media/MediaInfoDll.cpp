@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 // The library's 8-bit entry points, bound at load time through the import library made from
 // MediaInfo.def.
 extern "C" {
@@ -22,19 +24,43 @@ namespace korvella::media {
 namespace {
 constexpr int infoText = 1;      // the value as text
 constexpr int searchByName = 0;  // the parameter is looked up by name
+
+// The library's process-wide settings, and the answer text of a call without an object, are
+// shared by every thread: those calls are made one at a time.
+std::mutex& SharedCalls() {
+    static std::mutex lock;
+    return lock;
+}
 }  // namespace
 
-TMediaInfoDll::TMediaInfoDll(const std::string& fileName) : handle_(MediaInfoA_New()) {
+MediaInfoHandle::MediaInfoHandle() {
+    const std::lock_guard<std::mutex> lock(SharedCalls());
+    handle_ = MediaInfoA_New();
+}
+
+MediaInfoHandle::~MediaInfoHandle() {
+    if (handle_) MediaInfoA_Delete(handle_);
+}
+
+TMediaInfoDll::TMediaInfoDll(const std::string& fileName)
+    : own_(std::make_unique<MediaInfoHandle>()), handle_(own_->get()) {
+    Open(fileName);
+}
+
+TMediaInfoDll::TMediaInfoDll(const MediaInfoHandle& handle, const std::string& fileName) : handle_(handle.get()) {
+    Open(fileName);
+}
+
+void TMediaInfoDll::Open(const std::string& fileName) {
     // A file that cannot be opened is not an error here: every question then answers empty.
     if (handle_) MediaInfoA_Open(handle_, fileName.c_str());
+    const std::lock_guard<std::mutex> lock(SharedCalls());
     MediaInfoA_Option(nullptr, "Complete", "");
 }
 
 TMediaInfoDll::~TMediaInfoDll() {
-    if (!handle_) return;
-    MediaInfoA_Close(handle_);
-    // Release the library's object as well: a list of thousands of files probes thousands.
-    MediaInfoA_Delete(handle_);
+    // The library's object itself goes with its owner (own_, or the caller's handle).
+    if (handle_) MediaInfoA_Close(handle_);
 }
 
 std::string TMediaInfoDll::Get(Stream kind, int number, const char* parameter) const {

@@ -4,13 +4,30 @@
 // stream, the first video stream and a chosen audio stream. Nothing here throws: what the
 // library cannot answer is 0 or empty text.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace korvella::media {
 
+// One object of the library, used for file after file: a thread that probes many files keeps
+// one instead of making and freeing one per file. One thread at a time may use it.
+class MediaInfoHandle {
+public:
+    MediaInfoHandle();
+    ~MediaInfoHandle();
+    MediaInfoHandle(const MediaInfoHandle&) = delete;
+    MediaInfoHandle& operator=(const MediaInfoHandle&) = delete;
+    void* get() const { return handle_; }
+
+private:
+    void* handle_;
+};
+
 class TMediaInfoDll {
 public:
     explicit TMediaInfoDll(const std::string& fileName);  // 8-bit (ANSI code page) path
+    // The same through a library object the caller keeps; it must outlive this probe.
+    TMediaInfoDll(const MediaInfoHandle& handle, const std::string& fileName);
     ~TMediaInfoDll();
     TMediaInfoDll(const TMediaInfoDll&) = delete;
     TMediaInfoDll& operator=(const TMediaInfoDll&) = delete;
@@ -30,12 +47,14 @@ public:
 
 private:
     enum class Stream { General = 0, Video = 1, Audio = 2 };
+    void Open(const std::string& fileName);
     // The library's answer as text, copied at once: the library reuses its buffer.
     std::string Get(Stream kind, int number, const char* parameter) const;
     int32_t Integer(Stream kind, int number, const char* parameter) const;
     std::wstring Text(Stream kind, int number, const char* parameter) const;
     std::wstring Codec(Stream kind, int number) const;
 
+    std::unique_ptr<MediaInfoHandle> own_;  // when no handle was lent
     void* handle_;
 };
 

@@ -7,6 +7,7 @@ namespace korvella::win {
 namespace {
 
 constexpr UINT kRunRoutine = WM_APP + 1;
+constexpr UINT kRunPosted = WM_APP + 2;  // lParam: the GuiHandoff whose posted routines wait
 constexpr char kClassName[] = "KorvellaGuiHandoff";
 
 struct Request {
@@ -22,6 +23,10 @@ LRESULT CALLBACK HandoffProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         } catch (...) {
             request->error = std::current_exception();
         }
+        return 0;
+    }
+    if (msg == kRunPosted) {
+        reinterpret_cast<GuiHandoff*>(lp)->RunPosted();
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
@@ -59,6 +64,28 @@ void GuiHandoff::Run(const std::function<void()>& fn) const {
     Request request{&fn, nullptr};
     SendMessageA(window_, kRunRoutine, 0, reinterpret_cast<LPARAM>(&request));
     if (request.error) std::rethrow_exception(request.error);
+}
+
+void GuiHandoff::Post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(postedLock_);
+    posted_.push_back(std::move(fn));
+    // One message wakes the GUI thread for every routine posted until it runs them.
+    if (posted_.size() == 1) PostMessageA(window_, kRunPosted, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void GuiHandoff::RunPosted() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(postedLock_);
+        batch.swap(posted_);
+    }
+    for (const auto& fn : batch) {
+        try {
+            fn();
+        } catch (...) {
+            // Nobody waits for a posted routine's outcome; the next ones still run.
+        }
+    }
 }
 
 bool WaitServingWorkers(HANDLE handle, DWORD timeoutMs) {

@@ -1,11 +1,15 @@
 #pragma once
-// Blocking hand-off from worker threads to the GUI thread.
+// Hand-off from worker threads to the GUI thread.
 //
 // Workers never touch windows. When one has something for the GUI (progress, an outcome,
 // a whole job to run), it calls Run(): the routine is sent to a hidden message-only window
-// owned by the GUI thread, and the worker waits until the GUI thread has run it.
+// owned by the GUI thread, and the worker waits until the GUI thread has run it. A worker that
+// must not wait (it keeps finding or probing files while the window is busy) calls Post().
 #include <windows.h>
+
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace korvella::win {
 
@@ -21,11 +25,23 @@ public:
     // fn is rethrown in the caller. Called on the GUI thread itself, fn runs directly.
     void Run(const std::function<void()>& fn) const;
 
+    // Runs fn on the GUI thread later, in the order of the calls, and returns at once. Routines
+    // posted while earlier ones still wait are run together, from one message. fn must not throw.
+    // Routines not yet run when this object is destroyed are dropped: whoever posts must be
+    // stopped before then.
+    void Post(std::function<void()> fn);
+
+    // Runs the routines posted so far; the hidden window calls it when woken by Post().
+    void RunPosted();
+
     DWORD GuiThreadId() const { return guiThread_; }
 
 private:
+
     HWND window_ = nullptr;
     DWORD guiThread_ = 0;
+    std::mutex postedLock_;
+    std::vector<std::function<void()>> posted_;
 };
 
 // Waits for a handle on the GUI thread while still serving sent messages, so that workers
