@@ -6,7 +6,6 @@
 #include <exception>
 #include <optional>
 
-#include "media/MediaInfoDll.h"
 #include "settings/config.h"
 #include "settings/settings_store.h"
 #include "win/file_attributes.h"
@@ -23,21 +22,19 @@ namespace {
 
 // The encoder's options for one row: the audio copied unchanged when it already is MP3 that fits
 // the MP3 settings (lossless, and far quicker), re-encoded otherwise.
-std::string OptionsFor(const std::string& source, const std::string& target) {
-    if (cfg.mp3copy && cfg.codec == 0) {
-        const media::TMediaInfoDll probe(source);
-        const SourceAudio audio{win::WideToUtf8(probe.AudioFormat(0)), win::WideToUtf8(probe.AudioProfile(0)),
-                                probe.AudioSamplingRate(0), probe.AudioChannels(0), probe.AudioBitRate(0)};
-        if (CopyFits(cfg, audio)) return CopyArguments(target);
-    }
+std::string OptionsFor(const std::optional<SourceAudio>& audio, const std::string& target) {
+    if (audio && CopyFits(cfg, *audio)) return CopyArguments(target);
     return EncoderArguments(cfg, target);
 }
+
+// Whether the options depend on what the row's probe says of its audio.
+bool NeedsProbe() { return cfg.mp3copy && cfg.codec == 0; }
 
 }  // namespace
 
 BatchController::BatchController(const BatchSetup& setup)
     : window_(setup.window), progressBar_(setup.progressBar), statusBar_(setup.statusBar), rows_(*setup.rows),
-      dialogs_(*setup.dialogs), encoderPath_(setup.encoderPath), scanning_(setup.scanning),
+      probes_(*setup.probes), dialogs_(*setup.dialogs), encoderPath_(setup.encoderPath), scanning_(setup.scanning),
       unattended_(setup.unattended), report_(setup.report), ended_(setup.ended),
       processors_(settings::LogicalProcessors()), taskbar_(setup.window) {}
 
@@ -69,6 +66,7 @@ void BatchController::Convert() {
     converting_ = true;
     batchstop = false;
     halted_ = false;
+    awaitingProbe_ = 0;
     taken_.clear();
     chosen_.clear();
     finished_ = 0;
@@ -89,7 +87,7 @@ void BatchController::StartRows() {
         if (index < 0 || ConvertItem(index) == RowStart::Waiting) break;
     }
     ShowProgress();
-    if (Running() == 0 && !asking_) EndBatch();
+    if (Running() == 0 && !asking_ && !awaitingProbe_) EndBatch();
 }
 
 BatchController::RowStart BatchController::ConvertItem(int index) {
@@ -113,6 +111,14 @@ BatchController::RowStart BatchController::ConvertItem(int index) {
 }
 
 BatchController::RowStart BatchController::StartRow(uint32_t id) {
+    // A row whose options depend on its probe waits for that probe, hurried, and holds back the
+    // rows after it; the other rows' probes do not matter.
+    awaitingProbe_ = 0;
+    if (NeedsProbe() && !probes_.Audio(id)) {
+        probes_.Hurry(id);
+        awaitingProbe_ = id;
+        return RowStart::Waiting;
+    }
     int row = rows_.Find(id);
     const std::string source = rows_.Text(row, kPathColumn);
     const auto picked = chosen_.find(id);
@@ -166,7 +172,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     rows_.SetText(row, kStatusColumn, "Processing...");
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
-    slot.job->Convert(source, encoderPath_, OptionsFor(source, target));
+    slot.job->Convert(source, encoderPath_, OptionsFor(NeedsProbe() ? probes_.Audio(id) : std::nullopt, target));
     slot.row = id;
     slot.source = source;
     slot.target = target;
@@ -290,6 +296,20 @@ void BatchController::Cancel() {
     for (auto& slot : slots_)
         if (slot->row) slot->job->Stop();
     batchstop = true;
+    StopAwaitingProbe();
+}
+
+void BatchController::ProbeAnswered(uint32_t id) {
+    if (!converting_ || id != awaitingProbe_) return;
+    awaitingProbe_ = 0;
+    StartRows();
+}
+
+// Nothing waits for a probe any more; a batch with nothing running ends.
+void BatchController::StopAwaitingProbe() {
+    if (!awaitingProbe_) return;
+    awaitingProbe_ = 0;
+    if (converting_ && Running() == 0 && !asking_) EndBatch();
 }
 
 // A running row that leaves the list has its encoder stopped (nobody waits for that file any
@@ -301,6 +321,7 @@ void BatchController::RowRemoving(int row) {
 }
 
 void BatchController::Clearing() {
+    StopAwaitingProbe();  // every waiting probe is dropped with the rows
     for (auto& slot : slots_)
         if (slot->row) slot->job->Stop();
 }

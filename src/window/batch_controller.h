@@ -9,7 +9,9 @@
 // status right. One question at a time: while the overwrite question or the save dialog is open no
 // row starts, and the running ones go on. A row whose target a running row is writing waits for
 // it, then finds that file as existing. A failed row ends the batch (no further row starts, the
-// running ones finish) unless `continueonerror` is set.
+// running ones finish) unless `continueonerror` is set. A row whose encoder options depend on what
+// its probe says (the copy of MP3 audio) waits for that probe, which is hurried, and holds back
+// the rows after it.
 #include <windows.h>
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "win/taskbar_progress.h"
 #include "window/list_text.h"
 #include "window/list_rows.h"
+#include "window/row_probes.h"
 #include "window/user_dialogs.h"
 
 namespace korvella::window {
@@ -33,6 +36,7 @@ struct BatchSetup {
     HWND progressBar = nullptr;  // range 0 to 100
     HWND statusBar = nullptr;    // says what the last batch came to
     ListRows* rows = nullptr;
+    RowProbes* probes = nullptr;
     UserDialogs* dialogs = nullptr;
     std::string encoderPath;     // the program's folder followed by "/ffmpeg.exe"
     std::function<bool()> scanning;  // whether a folder scan runs (a batch does not start then)
@@ -59,6 +63,8 @@ public:
     // The list is about to lose row `row` / every row.
     void RowRemoving(int row);
     void Clearing();
+    // The probe of the row with this id has answered.
+    void ProbeAnswered(uint32_t id);
 
     bool batchstop = false;  // start no further row
     // What the window's taskbar button shows.
@@ -93,6 +99,7 @@ private:
     void RowFailed(uint32_t id);
     // Shows how a row ended in its Status cell and reports it.
     void EndRow(int row, const char* status, const std::string& source, const std::string& target = "");
+    void StopAwaitingProbe();
     void EndBatch();
 
     // Job events.
@@ -104,6 +111,7 @@ private:
     HWND progressBar_;
     HWND statusBar_;
     ListRows& rows_;
+    RowProbes& probes_;
     UserDialogs& dialogs_;
     std::string encoderPath_;
     std::function<bool()> scanning_;
@@ -116,6 +124,7 @@ private:
     bool converting_ = false;
     bool halted_ = false;   // a row failed: no further row starts
     bool asking_ = false;   // the overwrite question or the save dialog is open
+    uint32_t awaitingProbe_ = 0;  // id of the row that waits for its probe; 0: none
     std::unordered_set<uint32_t> taken_;  // rows this batch has started or passed over
     // Names picked in the save dialog for rows that wait for a running row writing that file.
     std::unordered_map<uint32_t, std::string> chosen_;

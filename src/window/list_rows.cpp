@@ -3,82 +3,86 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "win/text.h"
+
 namespace korvella::window {
 
-std::string ListRows::Text(int row, int column) const {
-    // A path may be longer than any fixed buffer: read again with more room until it fits.
-    for (size_t room = 1024;; room *= 2) {
-        std::string text(room, '\0');
-        LVITEMA item{};
-        item.iSubItem = column;
-        item.pszText = text.data();
-        item.cchTextMax = static_cast<int>(text.size());
-        const auto length = SendMessageA(list_, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-        if (static_cast<size_t>(length) + 1 < room || room >= (1u << 20)) {
-            text.resize(static_cast<size_t>(length));
-            return text;
-        }
-    }
+const std::string& ListRows::Cell(int row, int column) const {
+    return texts_.at(Id(row)).at(static_cast<size_t>(column));
 }
 
+std::string ListRows::Text(int row, int column) const { return Cell(row, column); }
+
 void ListRows::SetText(int row, int column, const std::string& text) {
-    LVITEMA item{};
-    item.iSubItem = column;
-    item.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(list_, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+    texts_.at(Id(row)).at(static_cast<size_t>(column)) = text;
+    Redraw(row);
+}
+
+void ListRows::SetTextOf(uint32_t id, int column, const std::string& text) {
+    const auto row = texts_.find(id);
+    if (row == texts_.end()) return;
+    row->second.at(static_cast<size_t>(column)) = text;
+    Redraw(Find(id));
+}
+
+void ListRows::Redraw(int row) const {
+    // Thousands of rows may change while a few dozen are shown: only those are painted again.
+    const int top = ListView_GetTopIndex(list_);
+    if (row >= top && row <= top + ListView_GetCountPerPage(list_)) ListView_RedrawItems(list_, row, row);
 }
 
 int ListRows::Find(uint32_t id) const {
-    const auto found = std::find(ids_.begin(), ids_.end(), id);
-    return found == ids_.end() ? -1 : static_cast<int>(found - ids_.begin());
+    if (!Has(id)) return -1;
+    if (places_.empty())
+        for (size_t i = 0; i < ids_.size(); ++i) places_.emplace(ids_[i], static_cast<int>(i));
+    return places_.at(id);
 }
 
 int ListRows::Selected() const { return ListView_GetNextItem(list_, -1, LVNI_SELECTED); }
 
-int ListRows::Add(const std::string (&texts)[kColumnCount]) {
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = Count();
-    item.pszText = const_cast<char*>(texts[kFileColumn].c_str());
-    item.lParam = static_cast<LPARAM>(nextId_);
-    const int row = static_cast<int>(SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) throw std::runtime_error("Cannot add a row to the list");
-    ids_.insert(ids_.begin() + row, nextId_++);
-    paths_.insert(texts[kPathColumn]);
-    for (int c = 1; c < kColumnCount; ++c) SetText(row, c, texts[c]);
-    return row;
+std::vector<uint32_t> ListRows::Add(std::vector<RowTexts> rows) {
+    std::vector<uint32_t> added;
+    added.reserve(rows.size());
+    for (RowTexts& texts : rows) {
+        const uint32_t id = nextId_++;
+        paths_.insert(texts[kPathColumn]);
+        texts_.emplace(id, std::move(texts));
+        if (!places_.empty()) places_.emplace(id, Count());
+        ids_.push_back(id);
+        added.push_back(id);
+    }
+    if (!added.empty() && !ListView_SetItemCountEx(list_, Count(), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL))
+        throw std::runtime_error("Cannot add a row to the list");
+    return added;
 }
 
 void ListRows::Remove(int row) {
-    paths_.erase(Text(row, kPathColumn));
-    progress_.erase(Id(row));
-    ListView_DeleteItem(list_, row);
+    const uint32_t id = Id(row);
+    paths_.erase(Cell(row, kPathColumn));
+    texts_.erase(id);
+    progress_.erase(id);
     ids_.erase(ids_.begin() + row);
+    places_.clear();
+    // The list moves the selection of the rows below up by one and repaints.
+    ListView_DeleteItem(list_, row);
 }
 
 void ListRows::Clear() {
     paths_.clear();
+    texts_.clear();
     ids_.clear();
+    places_.clear();
     progress_.clear();
     ListView_DeleteAllItems(list_);
 }
 
 void ListRows::Move(int source, int target) {
-    std::string texts[kColumnCount];
-    for (int c = 0; c < kColumnCount; ++c) texts[c] = Text(source, c);
     const uint32_t id = Id(source);
-    LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = source < target ? target + 1 : target;
-    item.pszText = texts[kFileColumn].data();
-    item.lParam = static_cast<LPARAM>(id);
-    const int inserted = static_cast<int>(SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (inserted < 0) throw std::runtime_error("Cannot move a row of the list");
-    ids_.insert(ids_.begin() + inserted, id);
-    for (int c = 1; c < kColumnCount; ++c) SetText(inserted, c, texts[c]);
-    const int old = inserted <= source ? source + 1 : source;
-    ListView_DeleteItem(list_, old);
-    ids_.erase(ids_.begin() + old);
+    const int place = source < target ? target + 1 : target;
+    ids_.insert(ids_.begin() + place, id);
+    ids_.erase(ids_.begin() + (place <= source ? source + 1 : source));
+    places_.clear();
+    InvalidateRect(list_, nullptr, FALSE);
 }
 
 void ListRows::SetProgress(uint32_t id, int percent) {
@@ -99,19 +103,24 @@ int ListRows::Progress(int row) const {
     return shown == progress_.end() ? -1 : shown->second;
 }
 
+// The id of the row being drawn; 0 (no row's) when the list draws a row it no longer has.
+uint32_t ListRows::DrawnId(const NMLVCUSTOMDRAW& draw) const {
+    const auto row = static_cast<size_t>(draw.nmcd.dwItemSpec);
+    return row < ids_.size() ? ids_[row] : 0;
+}
+
 LRESULT ListRows::CustomDraw(const NMLVCUSTOMDRAW& draw) const {
     switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
         return progress_.empty() ? CDRF_DODEFAULT : CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
-        return progress_.count(static_cast<uint32_t>(draw.nmcd.lItemlParam)) ? CDRF_NOTIFYSUBITEMDRAW
-                                                                              : CDRF_DODEFAULT;
+        return progress_.count(DrawnId(draw)) ? CDRF_NOTIFYSUBITEMDRAW : CDRF_DODEFAULT;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
         break;
     default:
         return CDRF_DODEFAULT;
     }
-    const auto shown = progress_.find(static_cast<uint32_t>(draw.nmcd.lItemlParam));
+    const auto shown = progress_.find(DrawnId(draw));
     if (draw.iSubItem != kStatusColumn || shown == progress_.end()) return CDRF_DODEFAULT;
 
     // The cell: its background, the bar over the done part, the status text on top.
@@ -138,6 +147,26 @@ LRESULT ListRows::CustomDraw(const NMLVCUSTOMDRAW& draw) const {
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &room,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     return CDRF_SKIPDEFAULT;
+}
+
+void ListRows::GetDispInfo(NMLVDISPINFOA& info) const {
+    LVITEMA& item = info.item;
+    if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+    if (item.iItem < 0 || item.iItem >= Count() || item.iSubItem < 0 || item.iSubItem >= kColumnCount) {
+        item.pszText[0] = '\0';
+        return;
+    }
+    lstrcpynA(item.pszText, Cell(item.iItem, item.iSubItem).c_str(), item.cchTextMax);
+}
+
+void ListRows::GetDispInfo(NMLVDISPINFOW& info) const {
+    LVITEMW& item = info.item;
+    if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+    if (item.iItem < 0 || item.iItem >= Count() || item.iSubItem < 0 || item.iSubItem >= kColumnCount) {
+        item.pszText[0] = L'\0';
+        return;
+    }
+    lstrcpynW(item.pszText, win::AnsiToWide(Cell(item.iItem, item.iSubItem)).c_str(), item.cchTextMax);
 }
 
 }  // namespace korvella::window

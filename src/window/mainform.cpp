@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <unordered_set>
 
-#include "media/MediaInfoDll.h"
 #include "maker.h"
 #include "media/properties.h"
 #include "settings/settings_store.h"
@@ -38,9 +38,6 @@ constexpr char kFlvFilter[] = "Flash Video files (*.flv)|*.flv";
 constexpr SIZE kDesignClient{597, 427};
 constexpr SIZE kMinimumSize{420, 290};
 constexpr std::initializer_list<int> kToolImageSizes = {32, 40, 48, 64};
-// Rows added in quick succession are painted together at this interval (see addfile).
-constexpr UINT_PTR kRepaintTimer = 1;
-constexpr DWORD kRepaintMs = 250;
 
 // How each control follows the window's size: moves right/down with the right/bottom edge,
 // or stretches with it.
@@ -69,15 +66,6 @@ constexpr ToolButton kToolButtons[] = {
 };
 
 constexpr const char* kColumnHeaders[] = {"File", "Format", "Path", "Duration", "Status"};
-
-std::string Narrow(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(size, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 // "ProductName FileVersion" strings of this program file's version resource.
 std::pair<std::string, std::string> VersionStrings() {
@@ -139,14 +127,13 @@ Tmainform::Tmainform(const MainformSetup& setup)
 Tmainform::~Tmainform() { Teardown(); }
 
 void Tmainform::Teardown() {
-    // A running scan is stopped and waited for: its thread refers to this window.
+    // Nothing of the scan or the probes reaches this window any more; the probing threads are
+    // waited for, a scan thread held up by the file system is left to end by itself.
     closing_ = true;
-    if (scanThread_ && scanning_) {
-        scanstop = true;
-        win::WaitServingWorkers(scanThread_.get(), INFINITE);
-    }
+    scan_.reset();
     // The batch goes first: nothing may start a row on a closing window.
     batch_.reset();
+    probes_.reset();
     if (hwnd_) DestroyWindow(hwnd_);
     if (toolImages_) ImageList_Destroy(toolImages_);
     toolImages_ = nullptr;
@@ -257,9 +244,6 @@ INT_PTR Tmainform::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
         }
         return FALSE;
-    case WM_TIMER:
-        if (wp == kRepaintTimer) ReleaseListPainting();
-        return TRUE;
     case WM_CLOSE:
         if (FormCloseQuery()) {
             FormClose();
@@ -349,9 +333,14 @@ void Tmainform::FormCreate() {
     updater_->FailureDlg = true;
     updater_->DownloadDlg = true;
     folderlist.clear();
+    // One probing thread per logical processor: probing is mostly the processor's work.
+    probes_ = std::make_unique<RowProbes>(handoff_, *rows_, settings::LogicalProcessors(), [this](uint32_t id) {
+        if (batch_) batch_->ProbeAnswered(id);
+    });
     batch_ = std::make_unique<BatchController>(BatchSetup{hwnd_, Item(IDC_PROGRESSBAR), Item(IDC_STATUSBAR),
-                                                          rows_.get(), &dialogs_, programFolder_ + "/ffmpeg.exe",
-                                                          [this] { return scanning_; }, exitWhenDone_, report_,
+                                                          rows_.get(), probes_.get(), &dialogs_,
+                                                          programFolder_ + "/ffmpeg.exe", [this] { return scanning_; },
+                                                          exitWhenDone_, report_,
                                                           [this](const BatchCounts& c) { BatchEnded(c); }});
     SetFocus(Item(IDC_FILES));
 
@@ -538,6 +527,7 @@ void Tmainform::FormClose() {
     for (const std::string& problem : settings::SaveSettings(cfg)) ShowError(problem);
     settingsform_.reset();
     batch_.reset();  // stops a running job and waits for its worker
+    probes_.reset();  // drops the probes still waiting and waits for the running ones
     updater_.reset();  // cuts a running update check off and waits for its worker
 }
 
@@ -637,7 +627,11 @@ INT_PTR Tmainform::OnNotify(const NMHDR& header) {
         SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, rows_->CustomDraw(reinterpret_cast<const NMLVCUSTOMDRAW&>(header)));
         return TRUE;
     }
-    if (header.code == LVN_BEGINDRAG) {
+    if (header.code == LVN_GETDISPINFOA) {
+        rows_->GetDispInfo(*reinterpret_cast<NMLVDISPINFOA*>(const_cast<NMHDR*>(&header)));
+    } else if (header.code == LVN_GETDISPINFOW) {
+        rows_->GetDispInfo(*reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header)));
+    } else if (header.code == LVN_BEGINDRAG) {
         dragging_ = true;
         SetCapture(hwnd_);
     } else if (header.code == NM_DBLCLK) {
@@ -680,59 +674,37 @@ int Tmainform::Progress() const {
 
 void Tmainform::RemoveRow(int row) {
     batch_->RowRemoving(row);
+    probes_->Forget(rows_->Id(row));
     rows_->Remove(row);
 }
 
-void Tmainform::addfile(const std::string& path) {
-    if (rows_->Contains(path)) return;  // already listed
+void Tmainform::addfile(const std::string& path) { AddRows({path}); }
 
-    std::string format;
-    int32_t duration = 0;
-    {
-        const media::TMediaInfoDll probe(path);
-        format = Narrow(probe.VideoCodec()) + "/" + Narrow(probe.AudioCodec(0));
-        duration = probe.Duration();
+void Tmainform::AddRows(const std::vector<std::string>& paths) {
+    std::vector<RowTexts> rows;
+    std::unordered_set<std::string> taken;  // a path twice in one intake is one row
+    for (const std::string& path : paths) {
+        if (rows_->Contains(path) || !taken.insert(path).second) continue;  // already listed
+        rows.push_back({FileCaption(path), "", path, "", "Ready"});
     }
-
-    HWND list = Item(IDC_FILES);
-    HoldListPainting();
-    const int row = rows_->Add({FileCaption(path), format, path, DurationText(duration), "Ready"});
-    // One selected row at a time: the list (LVS_SINGLESEL) drops the previous selection itself,
-    // without visiting every row. The focus rectangle stays where it is: moving it costs a
-    // synchronous redraw per row.
-    ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
-    if (GetTickCount() - heldSince_ >= kRepaintMs) ReleaseListPainting();
-    ProcessMessages();
-}
-
-// Painting the list row by row can cost more than probing the files (Wine's list updates its
-// scroll bar synchronously on every insertion), so a run of added rows is painted together, at
-// most kRepaintMs after its first row; pending messages are still served after every row, and
-// the timer paints what is left when the intake ends.
-void Tmainform::HoldListPainting() {
-    if (listHeld_) return;
-    SendMessageA(Item(IDC_FILES), WM_SETREDRAW, FALSE, 0);
-    listHeld_ = true;
-    heldSince_ = GetTickCount();
-    SetTimer(hwnd_, kRepaintTimer, kRepaintMs, nullptr);
-}
-
-void Tmainform::ReleaseListPainting() {
-    if (!listHeld_) return;
-    KillTimer(hwnd_, kRepaintTimer);
-    listHeld_ = false;
-    SendMessageA(Item(IDC_FILES), WM_SETREDRAW, TRUE, 0);
-    UpdateWindow(Item(IDC_FILES));
+    if (rows.empty()) return;
+    std::vector<std::string> added;
+    added.reserve(rows.size());
+    for (const RowTexts& row : rows) added.push_back(row[kPathColumn]);
+    const std::vector<uint32_t> ids = rows_->Add(std::move(rows));
+    for (size_t i = 0; i < ids.size(); ++i) probes_->Probe(ids[i], added[i]);
+    // One selected row at a time, the last one added: the list (LVS_SINGLESEL) drops the previous
+    // selection itself.
+    ListView_SetItemState(Item(IDC_FILES), rows_->Count() - 1, LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void Tmainform::AddFiles() {
     const std::vector<std::string> names = dialogs_.OpenFiles(hwnd_, kFlvFilter, cfg.recent);
     if (names.empty()) return;
     cfg.recent = FolderPart(names.front());
-    for (const std::string& name : names) {
-        addfile(name);
+    AddRows(names);  // no extension test on this path
+    for (const std::string& name : names)
         if (DirectoryExists(name)) folderlist.push_back(name);
-    }
     processfolder();
 }
 
@@ -740,6 +712,7 @@ void Tmainform::WMDropFiles(HDROP drop) {
     // Released however the intake ends.
     struct Release { HDROP h; ~Release() { DragFinish(h); } } release{drop};
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::string> files;
     for (UINT i = 0; i < count; ++i) {
         // Read at full length: a long path cut short would name another file or none.
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
@@ -747,9 +720,10 @@ void Tmainform::WMDropFiles(HDROP drop) {
         path.resize(DragQueryFileA(drop, i, path.data(), length + 1));
         std::string ext = path.substr(std::min(path.size(), FileCaption(path).size() + FolderPart(path).size()));
         CharLowerBuffA(ext.data(), static_cast<DWORD>(ext.size()));
-        if (ext == ".flv") addfile(path);
+        if (ext == ".flv") files.push_back(path);
         if (DirectoryExists(path)) folderlist.push_back(path);
     }
+    AddRows(files);
     processfolder();
 }
 
@@ -760,6 +734,7 @@ void Tmainform::delete_() {
 
 void Tmainform::Clear() {
     batch_->Clearing();
+    probes_->ForgetAll();
     rows_->Clear();
 }
 
@@ -775,7 +750,12 @@ void Tmainform::filesDragDrop(int target) {
 
 void Tmainform::Cancel() {
     batch_->Cancel();
-    scanstop = true;  // a running folder scan stops too
+    // A running folder scan ends at once, whatever its thread is doing (it may be held up by a
+    // dead share): what it found so far stays, and the scan's end runs now.
+    scanstop = true;
+    if (!scanning_) return;
+    if (scan_) scan_->Stop();
+    onterminate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -793,77 +773,57 @@ void Tmainform::processfolder() {
         if (automate) AutomatedContinuation();
         return;
     }
-    // Folders queued while a scan runs are taken up by that scan (recurse reads the queue's
-    // length anew after each folder): one walk over the queue at a time.
-    if (scanning_) return;
+    // Folders queued while a scan runs are taken up by that scan: one walk over the queue at a
+    // time. Those it can no longer take (it has passed its last folder) are scanned next.
+    if (scanning_) {
+        while (handed_ < folderlist.size() && scan_->Queue(folderlist[handed_])) ++handed_;
+        return;
+    }
     scanning_ = true;
     scanstop = false;
-    scanned_ = 0;
-    // The walk starts once this command has returned to the message loop: the thread hands it
-    // to this window's thread and waits. A finished scan thread's handle is simply let go.
-    scanThread_.reset(CreateThread(nullptr, 0, CThread, this, 0, nullptr));
-    if (!scanThread_) {
+    handed_ = folderlist.size();
+    // Events of an earlier scan that was stopped never arrive; the number makes sure of it. The
+    // walk starts once the command that queued the folders is back in the message loop (at start,
+    // once the program's windows are all made).
+    const unsigned number = ++scanNumber_;
+    auto current = [this, number] { return scanning_ && number == scanNumber_; };
+    try {
+        scan_ = std::make_unique<FolderScan>(
+            handoff_, folderlist, cfg.recurse,
+            FolderScan::Events{[this, current](std::vector<std::string> files) {
+                                   if (current()) ScanFound(files);
+                               },
+                               [this, current] {
+                                   if (current()) onterminate();
+                               }});
+    } catch (const std::exception&) {
         scanning_ = false;
         throw std::runtime_error("Cannot start the folder scan");
     }
-}
-
-DWORD WINAPI Tmainform::CThread(void* param) {
-    auto* form = static_cast<Tmainform*>(param);
-    try {
-        form->handoff_.Run([form] { form->recurse(); });
-    } catch (const std::exception& e) {
-        const std::string message = e.what();
-        form->handoff_.Run([form, &message] {
-            form->scanstop = true;  // the scan ended on an error: what is still queued is dropped
-            ReleaseCapture();
-            form->ShowError(message);
-        });
-    } catch (...) {
-    }
-    form->handoff_.Run([form] { form->onterminate(); });
-    return 0;
-}
-
-void Tmainform::recurse() {
-    for (scanned_ = 0; scanned_ < folderlist.size(); ++scanned_) {
-        const std::string folder = folderlist[scanned_];  // a copy: the queue may grow meanwhile
-        FindFiles(folder, cfg.recurse);
-    }
-}
-
-void Tmainform::FindFiles(std::string folder, bool deep) {
-    if (scanstop) return;
-    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) folder += '\\';
-    WIN32_FIND_DATAA found;
-    // A folder that is missing or cannot be read yields nothing.
-    const HANDLE search = FindFirstFileA((folder + "*.*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    struct Close { HANDLE h; ~Close() { FindClose(h); } } close{search};
-    unsigned entries = 0;
-    do {
-        const std::string name = found.cFileName;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            // Depth first. Links to folders (junctions, symbolic links) are not followed: one
-            // pointing at its own parent would walk the same files again and again.
-            if (deep && name != "." && name != ".." && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                FindFiles(folder + name, deep);
-        } else if (HasFlvExtension(name)) {
-            try {
-                addfile(folder + name);
-            } catch (const std::exception&) {
-                dialogs_.Message(hwnd_, "Could not add file: " + folder + name, "Error!", MB_ICONERROR | MB_OK);
-            }
-        } else if (++entries % 256 == 0) {
-            ProcessMessages();  // Stop still works in a large tree without .flv files
+    handoff_.Post([this, current] {
+        if (!current()) return;
+        try {
+            scan_->Start();
+        } catch (const std::exception&) {
+            ShowError("Cannot start the folder scan");
+            onterminate();
         }
-    } while (!scanstop && FindNextFileA(search, &found));
+    });
+}
+
+void Tmainform::ScanFound(const std::vector<std::string>& files) {
+    try {
+        AddRows(files);
+    } catch (const std::exception&) {
+        dialogs_.Message(hwnd_, "Could not add file: " + files.front(), "Error!", MB_ICONERROR | MB_OK);
+    }
 }
 
 void Tmainform::onterminate() {
-    // Folders queued after the walk had passed the end of the queue (while an error box was
-    // open) are scanned next; the rest of the queue is done.
-    folderlist.erase(folderlist.begin(), folderlist.begin() + std::min(scanned_, folderlist.size()));
+    // Folders queued after the walk had passed its last folder are scanned next; the rest of the
+    // queue is done.
+    folderlist.erase(folderlist.begin(), folderlist.begin() + std::min(handed_, folderlist.size()));
+    handed_ = 0;
     scanning_ = false;
     if (closing_) return;
     try {
@@ -882,13 +842,15 @@ void Tmainform::onterminate() {
 // The command line and the automated run
 
 void Tmainform::ReadCommandLine() {
+    std::vector<std::string> files;
     for (const std::string& argument : arguments_) {
         // Full paths: a relative one would name another file once a dialog changed the
         // current folder.
         const std::string path = argument.empty() ? argument : FullPath(argument);
-        if (HasFlvExtension(argument)) addfile(path);
+        if (HasFlvExtension(argument)) files.push_back(path);
         if (DirectoryExists(argument)) folderlist.push_back(path);
     }
+    AddRows(files);
     if (!arguments_.empty() && IsAutomateSwitch(arguments_.front())) automate = true;
     processfolder();
 }

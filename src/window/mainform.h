@@ -17,7 +17,9 @@
 #include "win/gui_handoff.h"
 #include "win/handle.h"
 #include "window/batch_controller.h"
+#include "window/folder_scan.h"
 #include "window/list_rows.h"
+#include "window/row_probes.h"
 #include "window/user_dialogs.h"
 
 namespace korvella::media {
@@ -55,7 +57,8 @@ public:
     // Repaints and serves pending messages, so long intakes keep the window usable.
     void ProcessMessages();
 
-    // The conversion list and its intake.
+    // The conversion list and its intake. A file becomes a row at once (name, path, "Ready");
+    // its probe runs in the background and fills in Format and Duration when it answers.
     void addfile(const std::string& path);
     void AddFiles();
     void WMDropFiles(HDROP drop);
@@ -66,12 +69,10 @@ public:
     void FileProperties1Click();
     media::TFileInfo* FileInfo = nullptr;  // the properties window; made by the program entry, not owned
 
-    // Folder scanning: folders wait in `folderlist`; a scan thread hands the walk to the
-    // window's thread, which adds every .flv file found.
+    // Folder scanning: folders wait in `folderlist`; a scan thread walks them (folder_scan.h)
+    // and hands the .flv files it finds to this window's thread, which adds them as rows.
     void AddFolder1Click();
     void processfolder();
-    void recurse();
-    void FindFiles(std::string folder, bool deep);
     void onterminate();
     bool scanning() const { return scanning_; }
 
@@ -143,15 +144,13 @@ private:
     void AutomatedContinuation();
     void BatchEnded(const BatchCounts& counts);
     void CloseWithExitCode(int code);
-    static DWORD WINAPI CThread(void* form);
 
+    // Appends a row for each path not listed yet, in order, and starts their probes.
+    void AddRows(const std::vector<std::string>& paths);
+    void ScanFound(const std::vector<std::string>& files);
     void RemoveRow(int row);
 
     HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
-
-    // Painting of the list during an intake, see addfile.
-    void HoldListPainting();
-    void ReleaseListPainting();
 
     HWND hwnd_ = nullptr;
     HINSTANCE instance_;
@@ -165,11 +164,12 @@ private:
     HFONT dialogFont_ = nullptr;  // the template's font again, made when the dpi changes
     int dpi_ = 96;                // of the window's monitor; sizes are designed at 96
     std::unique_ptr<ListRows> rows_;
+    std::unique_ptr<RowProbes> probes_;
     std::unique_ptr<BatchController> batch_;
     std::unique_ptr<settings::Tsettingsform> settingsform_;
     std::unique_ptr<update::TmGetNewVer> updater_;
     std::vector<std::string> arguments_;
-    win::GuiHandoff handoff_;  // the scan thread's way onto this window's thread
+    win::GuiHandoff handoff_;  // the scan's and the probes' way onto this window's thread
 
     // Layout: the controls' places in the template's client area.
     struct Anchor { int id; RECT rect; };
@@ -178,13 +178,12 @@ private:
 
     // Intake.
     bool dragging_ = false;
-    bool listHeld_ = false;      // the list's painting waits for the repaint timer
-    DWORD heldSince_ = 0;
 
     // Scan.
     bool scanning_ = false;
-    size_t scanned_ = 0;           // entries of folderlist the running scan has walked
-    win::UniqueHandle scanThread_;
+    std::unique_ptr<FolderScan> scan_;
+    unsigned scanNumber_ = 0;      // which scan the events arriving belong to
+    size_t handed_ = 0;            // entries of folderlist handed to the running scan
     bool closing_ = false;         // the window is being destroyed: a scan's end starts nothing
     bool ended_ = false;
     int exitCode_ = 0;

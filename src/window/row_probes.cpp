@@ -1,0 +1,48 @@
+#include "window/row_probes.h"
+
+#include "window/list_text.h"
+
+namespace korvella::window {
+
+RowProbes::RowProbes(win::GuiHandoff& gui, ListRows& rows, int threads, std::function<void(uint32_t id)> answered)
+    : rows_(rows), answered_(std::move(answered)),
+      answers_(gui, [this](std::vector<Answer> answers) { Fill(std::move(answers)); }),
+      pool_(std::make_unique<media::ProbePool>(
+          threads, [answers = answers_](uint32_t id, media::ProbeAnswer probe) { answers.Push({id, std::move(probe)}); })) {}
+
+RowProbes::~RowProbes() {
+    answers_.Close();
+    pool_.reset();
+}
+
+void RowProbes::Probe(uint32_t id, const std::string& path) { pool_->Add(id, path); }
+
+std::optional<SourceAudio> RowProbes::Audio(uint32_t id) const {
+    const auto found = audio_.find(id);
+    if (found == audio_.end()) return std::nullopt;
+    return found->second;
+}
+
+void RowProbes::Hurry(uint32_t id) { pool_->Hurry(id); }
+
+void RowProbes::Forget(uint32_t id) { audio_.erase(id); }
+
+void RowProbes::ForgetAll() {
+    pool_->DropAll();
+    audio_.clear();
+}
+
+void RowProbes::Fill(std::vector<Answer> answers) {
+    for (Answer& a : answers) {
+        if (rows_.Has(a.id)) {
+            // Either name may be empty; a file the probe cannot read shows "/" and 0:00.
+            rows_.SetTextOf(a.id, kFormatColumn, a.probe.videoCodec + "/" + a.probe.audioCodec);
+            rows_.SetTextOf(a.id, kDurationColumn, DurationText(a.probe.duration));
+            audio_[a.id] = SourceAudio{a.probe.audioFormat, a.probe.audioProfile, a.probe.samplingRate,
+                                       a.probe.channels, a.probe.bitRate};
+        }
+        answered_(a.id);
+    }
+}
+
+}  // namespace korvella::window

@@ -1,0 +1,54 @@
+#pragma once
+// RowProbes: the conversion list's rows probed in the background. A row is added at once with
+// its name, path and "Ready"; its probe runs on the probe pool (one thread per logical
+// processor), and when it answers, the row's Format and Duration fill in and what the batch needs
+// to know of its audio is kept for it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "media/probe_pool.h"
+#include "win/gui_batches.h"
+#include "win/gui_handoff.h"
+#include "window/batch_options.h"
+#include "window/list_rows.h"
+
+namespace korvella::window {
+
+class RowProbes {
+public:
+    // `answered` runs on the window's thread after a row's answer has been filled in (also for a
+    // row that has left the list meanwhile).
+    RowProbes(win::GuiHandoff& gui, ListRows& rows, int threads, std::function<void(uint32_t id)> answered);
+    // Probes still waiting are dropped; those running are waited for; no answer arrives any more.
+    ~RowProbes();
+    RowProbes(const RowProbes&) = delete;
+    RowProbes& operator=(const RowProbes&) = delete;
+
+    void Probe(uint32_t id, const std::string& path);
+    // The row's audio as its probe answered; nothing while it has not answered.
+    std::optional<SourceAudio> Audio(uint32_t id) const;
+    // The row's probe runs next.
+    void Hurry(uint32_t id);
+    // The row has left the list / every row has.
+    void Forget(uint32_t id);
+    void ForgetAll();
+
+private:
+    struct Answer {
+        uint32_t id;
+        media::ProbeAnswer probe;
+    };
+    void Fill(std::vector<Answer> answers);
+
+    ListRows& rows_;
+    std::function<void(uint32_t)> answered_;
+    win::GuiBatches<Answer> answers_;
+    std::unordered_map<uint32_t, SourceAudio> audio_;
+    std::unique_ptr<media::ProbePool> pool_;  // last: its threads push into answers_
+};
+
+}  // namespace korvella::window
