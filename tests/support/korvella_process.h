@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -148,6 +149,27 @@ public:
         item.mask = TVIF_TEXT;
         item.hItem = reinterpret_cast<HTREEITEM>(node);
         return RemoteText(tree, TVM_GETITEMA, 0, item);
+    }
+
+    // The texts of one column, every row, read through one piece of lent memory.
+    std::vector<std::string> Column(int column) const {
+        constexpr size_t kText = 1024;
+        char* remote = static_cast<char*>(
+            VirtualAllocEx(pi_.hProcess, nullptr, sizeof(LVITEMA) + kText, MEM_COMMIT, PAGE_READWRITE));
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = remote + sizeof item;
+        item.cchTextMax = kText;
+        WriteProcessMemory(pi_.hProcess, remote, &item, sizeof item, nullptr);
+        std::vector<std::string> texts;
+        for (int row = 0, rows = Rows(); row < rows; ++row) {
+            const auto length = SendMessageA(List(), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote));
+            std::string text(static_cast<size_t>(std::max<LRESULT>(0, std::min<LRESULT>(length, kText - 1))), '\0');
+            ReadProcessMemory(pi_.hProcess, remote + sizeof item, text.data(), text.size(), nullptr);
+            texts.push_back(text);
+        }
+        VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
+        return texts;
     }
 
     std::vector<std::string> Statuses() const {

@@ -644,3 +644,37 @@ TEST_F(ScriptedBatchTest, ASilentEncoderIsEndedAndItsRowFails) {
     EXPECT_EQ(Statuses(), (Strings{"Failed", "Done!"}));
     EXPECT_TRUE(Exists(Out("live.mp3")));
 }
+
+// Whether MP3 audio is copied depends on what a row's probe says. A batch started before every
+// probe has answered starts the rows whose probe has; a row whose probe has not waits for that
+// probe alone (hurried), holding back the rows after it; Stop ends such a wait. A batch whose
+// options need no probe (WAV) waits for none.
+TEST_F(MainformTest, ARowWaitsForItsOwnProbeOnlyWhenItsOptionsNeedIt) {
+    cfg.jobs = 2;
+    cfg.mp3copy = true;
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    ASSERT_TRUE(WaitProbed());
+    for (const char* n : {"b.flv", "c.flv"}) form_->addfile(Source("clip20.flv", n));
+    Command(IDM_CONVERT);  // the answers for b and c have not reached this thread yet
+    EXPECT_EQ(Statuses(), (Strings{"Processing...", "Ready", "Ready"}));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Done!"}));
+    for (const char* n : {"a.mp3", "b.mp3", "c.mp3"}) EXPECT_TRUE(Exists(Out(n))) << n;
+
+    Command(IDM_CLEAR);
+    form_->addfile(Source("clip20.flv", "d.flv"));
+    Command(IDM_CONVERT);
+    EXPECT_TRUE(form_->converting());
+    EXPECT_EQ(Statuses(), (Strings{"Ready"}));
+    Command(IDM_STOP);
+    EXPECT_FALSE(form_->converting());
+    EXPECT_EQ(Statuses(), (Strings{"Ready"}));
+
+    Command(IDM_CLEAR);
+    cfg.codec = 1;
+    for (const char* n : {"e.flv", "f.flv"}) form_->addfile(Source("clip20.flv", n));
+    Command(IDM_CONVERT);
+    EXPECT_EQ(Statuses(), (Strings{"Processing...", "Processing..."}));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+}

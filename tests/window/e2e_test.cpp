@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,9 @@ TEST(EndToEnd, BatchesConvertEveryRowWithTheStoredEncoderSettings) {
         program.AddThroughDialog(a);
         program.AddThroughDialog(b);
         EXPECT_EQ(program.Cell(0, 0), "clip20");
-        EXPECT_EQ(program.Cell(0, 3), "0:20");
-        EXPECT_EQ(program.Cell(1, 3), "5:00");
+        // The probes answer in the background.
+        EXPECT_TRUE(Wait([&] { return program.Cell(0, 3) == "0:20" && program.Cell(1, 3) == "5:00"; }))
+            << program.Cell(0, 3) << " " << program.Cell(1, 3);
         program.Command(IDM_CONVERT);
         ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Done!", "Done!"}; }, 180000))
             << program.Cell(0, 4) << " " << program.Cell(1, 4);
@@ -263,7 +265,7 @@ TEST(EndToEnd, CommandLineAddsFilesAndScansFolders) {
     ASSERT_TRUE(program.Main());
     ASSERT_TRUE(Wait([&] { return program.Rows() == 3; }));
     EXPECT_EQ(program.Cell(0, 0), "first");
-    EXPECT_EQ(program.Cell(0, 3), "0:20");
+    EXPECT_TRUE(Wait([&] { return program.Cell(0, 3) == "0:20"; })) << program.Cell(0, 3);
     Strings scannedRows{program.Cell(1, 0), program.Cell(2, 0)};
     std::sort(scannedRows.begin(), scannedRows.end());
     EXPECT_EQ(scannedRows, (Strings{"s1", "s2"}));
@@ -321,3 +323,83 @@ TEST(EndToEnd, AutomatedRunWithNothingToConvertEndsWithExitCodeOne) {
     }
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Intake
+
+namespace {
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+// A scan of a share that has stopped answering (tests/window/stalled_share.py: reading its folder
+// tree\dead waits while control\hold exists). The window goes on answering, shows and probes the
+// files found before the dead folder, and refuses to close while the scan runs; Stop ends the
+// scan at once, and the window then closes although the scan's thread still hangs.
+TEST(EndToEnd, AScanOfADeadShareHoldsUpNeitherTheWindowNorStop) {
+    const std::string tree = TestData("share\\tree"), hold = TestData("control\\hold");
+    const std::string entered = TestData("control\\entered");
+    if (!Exists(tree)) GTEST_SKIP() << "no stalled share on this machine (FUSE), see stalled_share.py";
+    struct Release { std::string hold; ~Release() { DeleteFileA(hold.c_str()); } } release{hold};
+    DeleteFileA(entered.c_str());
+    std::ofstream(hold) << "";
+    Settings::Remove();
+    Settings::Set("recurse", 1);
+    Program program("\"" + tree + "\"");
+    ASSERT_TRUE(program.Main());
+    ASSERT_TRUE(Wait([&] { return Exists(entered) && program.Rows() == 2; }));
+    EXPECT_EQ(program.Cell(0, 0), "a");
+    EXPECT_EQ(program.Cell(1, 0), "b");
+    EXPECT_TRUE(Wait([&] { return program.Cell(0, 3) == "0:00" && program.Cell(1, 3) == "0:00"; }));
+    DWORD_PTR rows = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(program.List(), LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &rows));
+    EXPECT_EQ(rows, 2u);
+
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    const Box box = program.WaitBox();
+    EXPECT_EQ(box.text, "Operation in progress. Please wait...");
+    program.Answer(box, IDOK);
+    program.Command(IDM_STOP);
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Wait([&] { return !IsWindow(program.Main()); }, 30000));
+    DeleteFileA(hold.c_str());
+    ASSERT_TRUE(program.Exited());
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// Ten thousand files from one scan: every one is a row whose texts are read from outside the
+// program as from any list, and every row is probed.
+TEST(EndToEnd, TenThousandFilesAreRowsReadableFromOutside) {
+    constexpr int kFiles = 10000;
+    const std::string dir = TestData("ten-thousand");  // made by tests/fixtures/make
+    Settings::Remove();
+    Program program("\"" + dir + "\"");
+    ASSERT_TRUE(program.Main());
+    ASSERT_TRUE(Wait([&] { return program.Rows() == kFiles; }, 300000)) << program.Rows();
+    Strings captions = program.Column(0);
+    std::sort(captions.begin(), captions.end());
+    ASSERT_EQ(captions.size(), static_cast<size_t>(kFiles));
+    for (int i = 0; i < kFiles; i += 1111) {
+        char name[16];
+        wsprintfA(name, "%05d", i);
+        EXPECT_EQ(captions[i], name);
+    }
+    EXPECT_EQ(captions.back(), "09999");
+    EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()).size(), captions.size());
+    EXPECT_EQ(program.Cell(kFiles - 1, 2).rfind(dir + "\\", 0), 0u);
+    // The probes answer in about the order asked, each in its own time: the last row first,
+    // then every row.
+    ASSERT_TRUE(Wait([&] { return program.Cell(kFiles - 1, 3) == "0:00"; }, 300000));
+    ASSERT_TRUE(Wait(
+        [&] {
+            const Strings durations = program.Column(3);
+            return std::count(durations.begin(), durations.end(), "0:00") == kFiles;
+        },
+        60000));
+    const Strings statuses = program.Column(4);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Ready"), kFiles);
+    EXPECT_EQ(program.Cell(0, 1), "/");
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(program.Exited());
+}

@@ -163,6 +163,14 @@ protected:
         return win::PumpUntil([&] { return !form_->converting(); }, guardMs);
     }
     bool WaitFor(const std::function<bool()>& pred, DWORD guardMs = 120000) { return win::PumpUntil(pred, guardMs); }
+    // Until every row's probe has answered (its Duration is filled in).
+    bool WaitProbed() {
+        return WaitFor([&] {
+            for (int i = 0; i < form_->RowCount(); ++i)
+                if (form_->RowText(i, window::kDurationColumn).empty()) return false;
+            return true;
+        });
+    }
     void Command(int id) { SendMessageA(form_->Handle(), WM_COMMAND, id, 0); }
 
     std::string dir_;

@@ -19,6 +19,7 @@
 #include "settings/settings_ids.h"
 #include "settings/settingsform.h"
 #include "support/test_paths.h"
+#include "win/file_attributes.h"
 #include "win/gui_handoff.h"
 #include "window/command_ids.h"
 
@@ -35,16 +36,21 @@ using settings::cfg;
 // ---------------------------------------------------------------------------------------------
 // The list and its intake
 
-TEST_F(MainformTest, AddfileProbesAndShowsOneRowPerPath) {
+TEST_F(MainformTest, AddfileShowsTheRowAtOnceAndItsProbeFillsIn) {
     const std::string clip = Source("clip20.flv", "movie.part1.flv");
     form_->addfile(clip);
+    // The row is there at once; its probe runs in the background and answers through the
+    // message loop, which has not run yet.
     ASSERT_EQ(form_->RowCount(), 1);
     EXPECT_EQ(form_->RowText(0, kFileColumn), "movie.part1");
-    EXPECT_EQ(form_->RowText(0, kFormatColumn), "Sorenson Spark/MPEG Audio");
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), "");
     EXPECT_EQ(form_->RowText(0, kPathColumn), clip);
-    EXPECT_EQ(form_->RowText(0, kDurationColumn), "0:20");
+    EXPECT_EQ(form_->RowText(0, kDurationColumn), "");
     EXPECT_EQ(form_->RowText(0, kStatusColumn), "Ready");
     EXPECT_EQ(form_->SelectedRow(), 0);
+    ASSERT_TRUE(WaitProbed());
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), "Sorenson Spark/MPEG Audio");
+    EXPECT_EQ(form_->RowText(0, kDurationColumn), "0:20");
 
     form_->addfile(clip);  // listed already: no row, no message
     EXPECT_EQ(form_->RowCount(), 1);
@@ -61,6 +67,7 @@ TEST_F(MainformTest, AddfileProbesAndShowsOneRowPerPath) {
     std::ofstream(text) << "not a video";
     form_->addfile(text);
     ASSERT_EQ(form_->RowCount(), 3);
+    ASSERT_TRUE(WaitProbed());
     EXPECT_EQ(form_->RowText(2, kFormatColumn), "/");
     EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:00");
     EXPECT_TRUE(dialogs_.shown.empty());
@@ -99,8 +106,9 @@ TEST_F(MainformTest, DroppedFlvFilesAreAddedAndFoldersQueued) {
 
     ASSERT_EQ(Captions(), (Strings{"a", "B", name.substr(folder.size() + 1, name.size() - folder.size() - 5)}));
     EXPECT_EQ(form_->RowText(2, kPathColumn), name);  // read at its full length
-    EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:20");
     EXPECT_EQ(form_->folderlist, (Strings{dir_ + "\\in"}));
+    ASSERT_TRUE(WaitProbed());
+    EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:20");
     // Rows give their texts back at any length (the batch reads its sources from them).
     const std::string huge = dir_ + "\\in\\" + std::string(1500, 'h') + ".flv";
     form_->addfile(huge);
@@ -109,6 +117,7 @@ TEST_F(MainformTest, DroppedFlvFilesAreAddedAndFoldersQueued) {
 
 TEST_F(MainformTest, DeleteClearAndMovingRows) {
     for (const char* name : {"one.flv", "two.flv", "three.flv"}) form_->addfile(Source("clip20.flv", name));
+    ASSERT_TRUE(WaitProbed());
     ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), -1, 0, LVIS_SELECTED);
     Command(IDM_DELETE);  // nothing selected: nothing happens
     EXPECT_EQ(form_->RowCount(), 3);
@@ -140,6 +149,29 @@ TEST_F(MainformTest, DeleteClearAndMovingRows) {
     EXPECT_EQ(form_->RowCount(), 0);
     form_->addfile(dir_ + "\\in\\one.flv");
     EXPECT_EQ(form_->RowCount(), 1);
+}
+
+// Closing while the probes of a large intake still run: the window goes at once, the probes still
+// waiting are dropped, and nothing of the intake reaches the list or the run afterwards.
+TEST_F(MainformTest, ClosingDuringAnIntakeLeavesNothingRunningOn) {
+    for (int i = 0; i < 300; ++i) {
+        const std::string path = dir_ + "\\in\\" + std::to_string(i) + ".flv";
+        std::ofstream(path) << "x";
+        form_->addfile(path);
+    }
+    ASSERT_EQ(form_->RowCount(), 300);
+    SendMessageA(form_->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(form_->Handle(), nullptr);
+    Strings durations;
+    for (int i = 0; i < 300; ++i) durations.push_back(form_->RowText(i, kDurationColumn));
+    // Serve everything posted before now (a probe's answer included): posted messages come in order.
+    constexpr UINT kMarker = WM_APP + 77;
+    PostThreadMessageA(GetCurrentThreadId(), kMarker, 0, 0);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0 && !(msg.message == kMarker && !msg.hwnd)) DispatchMessageA(&msg);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(form_->RowText(i, kDurationColumn), durations[i]) << i;
+    EXPECT_FALSE(form_->Ended());
+    EXPECT_EQ(form_->ExitCode(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,41 +289,107 @@ TEST_F(ScanTest, QueueIsScannedInOrderAndTakesUpFoldersAddedWhileItRuns) {
     EXPECT_EQ(form_->RowCount(), 7);
 }
 
-namespace {
-
-// Sends Stop the moment the scan's first row has entered the list (stopped: a bool, set then).
-LRESULT CALLBACK StopOnFirstRow(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR stopped) {
-    const LRESULT result = DefSubclassProc(window, message, wp, lp);
-    bool& sent = *reinterpret_cast<bool*>(stopped);
-    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_INSERTITEM && !sent) {
-        sent = true;
-        SendMessageA(window, WM_COMMAND, IDM_STOP, 0);
-    }
-    return result;
-}
-
-}  // namespace
-
-TEST_F(ScanTest, StopKeepsTheRowsFoundAndALaterScanWorks) {
-    const std::string many = MakeDir("many");
+TEST_F(ScanTest, StopEndsAScanAtOnceAndALaterScanWorks) {
+    const std::string many = MakeDir("many"), one = MakeDir("one");
     for (int i = 0; i < 40; ++i) Touch(many + "\\" + std::to_string(i) + ".flv");
-    bool stopped = false;
-    ASSERT_TRUE(SetWindowSubclass(form_->Handle(), StopOnFirstRow, 0, reinterpret_cast<DWORD_PTR>(&stopped)));
+    Touch(one + "\\only.flv");
     form_->folderlist = {many};
     form_->processfolder();
-    ASSERT_TRUE(WaitScanEnd());
-    RemoveWindowSubclass(form_->Handle(), StopOnFirstRow, 0);
-    ASSERT_TRUE(stopped);
-    const int found = form_->RowCount();
-    EXPECT_GE(found, 1);  // the row found before the stop stays
-    EXPECT_LT(found, 40);
+    ASSERT_TRUE(form_->scanning());
+    // Stop before this thread has served a message: the scan is over when the command returns,
+    // and nothing its thread finds any more reaches the list.
+    Command(IDM_STOP);
     EXPECT_FALSE(form_->busy());
     EXPECT_TRUE(form_->folderlist.empty());
+    dialogs_.pickedFolder = one;
+    Command(IDM_ADDFOLDER);
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_EQ(Paths(), (Strings{one + "\\only.flv"}));
 
     dialogs_.pickedFolder = many;
     Command(IDM_ADDFOLDER);
     ASSERT_TRUE(WaitScanEnd());
-    EXPECT_EQ(form_->RowCount(), 40);
+    EXPECT_EQ(form_->RowCount(), 41);
+}
+
+// A tree of folders without a single file on the way down to the only one.
+TEST_F(ScanTest, ATreeOfEmptyFoldersIsWalkedToItsDeepestFile) {
+    std::string folder = MakeDir("deep");
+    for (int level = 0; level < 30; ++level) {
+        for (int side = 0; side < 5; ++side) CreateDirectoryA((folder + "\\s" + std::to_string(side)).c_str(), nullptr);
+        folder += "\\s" + std::to_string(level % 5);
+    }
+    Touch(folder + "\\bottom.flv");
+    cfg.recurse = true;
+    dialogs_.pickedFolder = dir_ + "\\in\\deep";
+    Command(IDM_ADDFOLDER);
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_EQ(Paths(), (Strings{folder + "\\bottom.flv"}));
+}
+
+namespace {
+
+// The folder that stops answering (tests/window/stalled_share.py), as a dead network share
+// does: reading share\tree\dead waits while control\hold exists.
+struct StalledShare {
+    const std::string tree = TestData("share\\tree");
+    const std::string hold = TestData("control\\hold"), entered = TestData("control\\entered");
+    bool Mounted() const { return win::DirectoryExists(tree); }
+    // The next reader of the dead folder waits until Release().
+    void Hold() const {
+        DeleteFileA(entered.c_str());
+        std::ofstream(hold) << "";
+    }
+    bool Entered() const { return Exists(entered); }
+    void Release() const { DeleteFileA(hold.c_str()); }
+};
+
+}  // namespace
+
+// The walk hangs in the dead folder: the files found before it are rows (and probed), the
+// window goes on serving, Stop ends the scan at once, and the window can be destroyed while the
+// walk still hangs. (Under Wine every folder read of the process waits for the hanging one, so
+// nothing else here reads a folder until the share answers again.)
+TEST_F(ScanTest, AStalledFolderHoldsUpNeitherTheWindowNorStop) {
+    const StalledShare share;
+    if (!share.Mounted()) GTEST_SKIP() << "no stalled share on this machine (FUSE), see stalled_share.py";
+    struct Release { const StalledShare& s; ~Release() { s.Release(); } } release{share};
+    const std::string clip = Source("clip20.flv", "clip.flv");
+    cfg.recurse = true;
+    share.Hold();
+    form_->folderlist = {share.tree};
+    form_->processfolder();
+    ASSERT_TRUE(WaitFor([&] { return share.Entered() && form_->RowCount() == 2; }));
+    EXPECT_EQ(Paths(), (Strings{share.tree + "\\a.flv", share.tree + "\\b.flv"}));
+    ASSERT_TRUE(WaitProbed());
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), "/");  // no video
+    EXPECT_TRUE(form_->busy());
+    EXPECT_FALSE(form_->FormCloseQuery());  // "Operation in progress. Please wait..."
+
+    Command(IDM_STOP);
+    EXPECT_FALSE(form_->busy());
+    EXPECT_TRUE(form_->folderlist.empty());
+    form_->addfile(clip);  // the list goes on taking files
+    ASSERT_TRUE(WaitProbed());
+    EXPECT_EQ(form_->RowText(2, kDurationColumn), "0:20");
+
+    // Once the share answers, a new scan walks the whole tree, depth first.
+    share.Release();
+    Command(IDM_CLEAR);
+    form_->folderlist = {share.tree};
+    form_->processfolder();
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_EQ(Paths(), (Strings{share.tree + "\\a.flv", share.tree + "\\b.flv", share.tree + "\\dead\\late.flv",
+                                share.tree + "\\z.flv"}));
+
+    // A window going away while its walk hangs does not wait for the walk.
+    share.Hold();
+    form_->folderlist = {share.tree};
+    form_->processfolder();
+    ASSERT_TRUE(WaitFor([&] { return share.Entered(); }));
+    form_.reset();
+    share.Release();
+    Open(DistFile(""));
 }
 
 TEST_F(ScanTest, CommandLineAddsFilesQueuesFoldersAndRunsAutomated) {
