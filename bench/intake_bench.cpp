@@ -1,23 +1,82 @@
-// How much the conversion list adds to probing: 2,000 files taken into the real main window by
-// addfile (as the command line does: one call per path, each row probed, shown, selected and
-// painted) against the probe alone over the same files (the floor: what the list must ask).
-// Passes alternate; prints both medians and the ratio intake / probe (target at most 1.2).
-//   intake_bench <folder of .flv files> [passes]
+// How long taking a folder's files into the list takes until every row is probed: the files
+// dropped on the real main window (the drop's road: every row at once, probed on the probe pool,
+// Format and Duration filled in as the answers come) against the probe alone on one thread over
+// the same files (the floor: what the list must ask of each file, with one library object).
+// Passes alternate; prints both medians and the ratio intake / probe (target at most 0.7 on two
+// cores), and for each pass what the probe pool alone takes with one thread and with one per
+// logical processor (how far the library and the machine let probes run side by side). Given a second, larger folder, it also takes that one in and compares the cost per
+// file (target: within 10%).
+//   intake_bench <folder of .flv files> [passes] [larger folder]
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "media/MediaInfoDll.h"
+#include "media/probe_pool.h"
+#include "settings/settings_store.h"
+#include "window/list_rows.h"
 #include "window/mainform.h"
 #include "bench_util.h"
 
 using namespace korvella;
 using namespace korvella::bench;
+
+namespace {
+
+// A drop of these files, as the file manager hands it to the window.
+HDROP MakeDrop(const std::vector<std::string>& files) {
+    std::string names;
+    for (const std::string& file : files) names += file + '\0';
+    names += '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+// Seconds from the drop until every row shows its probe's answer.
+double Intake(window::Tmainform& form, const std::vector<std::string>& files) {
+    form.Clear();
+    form.ProcessMessages();
+    const HDROP drop = MakeDrop(files);
+    const auto start = std::chrono::steady_clock::now();
+    SendMessageA(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    // Answers come in about the order asked: look on from the first row still without one.
+    int first = 0;
+    win::PumpUntil(
+        [&] {
+            while (first < form.RowCount() && !form.RowText(first, window::kDurationColumn).empty()) ++first;
+            for (int i = first; i < form.RowCount(); ++i)
+                if (form.RowText(i, window::kDurationColumn).empty()) return false;
+            return form.RowCount() == static_cast<int>(files.size());
+        },
+        INFINITE);
+    return Seconds(start);
+}
+
+// Seconds the probe pool alone takes for the files, with `threads` threads.
+double PoolAlone(const std::vector<std::string>& files, int threads) {
+    std::atomic<size_t> answered{0};
+    const auto start = std::chrono::steady_clock::now();
+    {
+        media::ProbePool pool(threads, [&](uint32_t, media::ProbeAnswer) { ++answered; });
+        for (size_t i = 0; i < files.size(); ++i) pool.Add(static_cast<uint32_t>(i), files[i]);
+        while (answered < files.size()) Sleep(1);
+    }
+    return Seconds(start);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const auto run = ReadFolderRun(argc, argv, "intake_bench");
@@ -30,26 +89,35 @@ int main(int argc, char** argv) {
     std::vector<double> probe, intake;
     for (int pass = 1; pass <= passes; ++pass) {
         auto start = std::chrono::steady_clock::now();
-        for (const std::string& file : files) {
-            media::TMediaInfoDll p(file);
-            volatile size_t keep = (p.VideoCodec() + L"/" + p.AudioCodec(0)).size() + p.Duration();
-            (void)keep;
+        {
+            const media::MediaInfoHandle handle;
+            for (const std::string& file : files) {
+                volatile size_t keep = media::ProbeFile(handle, file).videoCodec.size();
+                (void)keep;
+            }
         }
         probe.push_back(Seconds(start));
-
-        form.Clear();
-        form.ProcessMessages();
-        start = std::chrono::steady_clock::now();
-        for (const std::string& file : files) form.addfile(file);
-        intake.push_back(Seconds(start));
-        if (form.RowCount() != static_cast<int>(files.size())) {
-            std::fprintf(stderr, "only %d rows for %zu files\n", form.RowCount(), files.size());
-            return 1;
-        }
-        std::printf("pass %d: %zu files: probe %.2f s, intake %.2f s (%.2f)\n", pass, files.size(), probe.back(),
-                    intake.back(), intake.back() / probe.back());
+        intake.push_back(Intake(form, files));
+        const double pool1 = PoolAlone(files, 1), pool = PoolAlone(files, settings::LogicalProcessors());
+        std::printf("pass %d: %zu files: probe %.2f s, intake %.2f s (%.2f); the probe pool alone: one thread %.2f s, "
+                    "%d threads %.2f s\n",
+                    pass, files.size(), probe.back(), intake.back(), intake.back() / probe.back(), pool1,
+                    settings::LogicalProcessors(), pool);
     }
-    std::printf("median probe %.2f s, median intake %.2f s, ratio %.2f (target <= 1.2)\n", Median(probe),
-                Median(intake), Median(intake) / Median(probe));
+    const double p = Median(probe), i = Median(intake);
+    std::printf("median probe %.2f s, median intake %.2f s, ratio intake / probe %.2f (target at most 0.7)\n", p, i,
+                i / p);
+
+    if (argc > 3) {
+        const std::vector<std::string> more = FlvFiles(argv[3]);
+        std::vector<double> large;
+        for (int pass = 1; pass <= passes; ++pass) {
+            large.push_back(Intake(form, more));
+            std::printf("pass %d: %zu files: intake %.2f s\n", pass, more.size(), large.back());
+        }
+        const double small = i / files.size() * 1000, big = Median(large) / more.size() * 1000;
+        std::printf("per file: %.3f ms at %zu files, %.3f ms at %zu files, ratio %.2f (target within 10%%)\n", small,
+                    files.size(), big, more.size(), big / small);
+    }
     return 0;
 }
