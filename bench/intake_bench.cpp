@@ -51,6 +51,7 @@ double Intake(window::Tmainform& form, const std::vector<std::string>& files) {
     const HDROP drop = MakeDrop(files);
     const auto start = std::chrono::steady_clock::now();
     SendMessageA(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    std::printf("  (the drop's rows listed after %.2f s)\n", Seconds(start));
     // Answers come in about the order asked: look on from the first row still without one.
     int first = 0;
     win::PumpUntil(

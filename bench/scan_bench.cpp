@@ -2,7 +2,7 @@
 // few .flv files, scanned by the real main window (scan thread, hand-off to the window's thread,
 // every .flv file taken in by addfile) against a plain recursive FindFirstFile walk of the same
 // tree that only finds the .flv names. Passes alternate; prints both medians and the ratio
-// scan / walk (target at most 1.5).
+// scan / walk (target at most 1.2).
 //   scan_bench <tree> [passes]
 #include <windows.h>
 
@@ -75,6 +75,6 @@ int main(int argc, char** argv) {
                     scan.back(), scan.back() / walk.back());
     }
     const double w = Median(walk), s = Median(scan);
-    std::printf("median: walk %.2f s, scan %.2f s, ratio scan / walk %.2f (target at most 1.5)\n", w, s, s / w);
+    std::printf("median: walk %.2f s, scan %.2f s, ratio scan / walk %.2f (target at most 1.2)\n", w, s, s / w);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "win/dialog_class.h"
 #include "win/dialog_layout.h"
 #include "win/dpi.h"
+#include "win/dropped_files.h"
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
 #include "win/shell.h"
@@ -711,13 +712,8 @@ void Tmainform::AddFiles() {
 void Tmainform::WMDropFiles(HDROP drop) {
     // Released however the intake ends.
     struct Release { HDROP h; ~Release() { DragFinish(h); } } release{drop};
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     std::vector<std::string> files;
-    for (UINT i = 0; i < count; ++i) {
-        // Read at full length: a long path cut short would name another file or none.
-        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        std::string path(length + 1, '\0');
-        path.resize(DragQueryFileA(drop, i, path.data(), length + 1));
+    for (const std::string& path : win::DroppedPaths(drop)) {
         std::string ext = path.substr(std::min(path.size(), FileCaption(path).size() + FolderPart(path).size()));
         CharLowerBuffA(ext.data(), static_cast<DWORD>(ext.size()));
         if (ext == ".flv") files.push_back(path);

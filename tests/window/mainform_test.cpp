@@ -21,6 +21,7 @@
 #include "support/test_paths.h"
 #include "win/file_attributes.h"
 #include "win/gui_handoff.h"
+#include "win/text.h"
 #include "window/command_ids.h"
 
 using namespace korvella;
@@ -113,6 +114,18 @@ TEST_F(MainformTest, DroppedFlvFilesAreAddedAndFoldersQueued) {
     const std::string huge = dir_ + "\\in\\" + std::string(1500, 'h') + ".flv";
     form_->addfile(huge);
     EXPECT_EQ(form_->RowText(form_->RowCount() - 1, kPathColumn), huge);
+
+    // The file manager's own drops carry UTF-16 names: they arrive in the program's code page.
+    const std::wstring wide = win::Utf8ToWide(dir_) + L"\\in\\caf\u00e9 \u65e5\u672c.flv";
+    const std::wstring wideNames = wide + L'\0' + L'\0';
+    memory = GlobalAlloc(GHND, sizeof(DROPFILES) + wideNames.size() * sizeof(wchar_t));
+    drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), wideNames.data(), wideNames.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    EXPECT_EQ(form_->RowText(form_->RowCount() - 1, kPathColumn), dir_ + "\\in\\caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.flv");
 }
 
 TEST_F(MainformTest, DeleteClearAndMovingRows) {
