@@ -5,6 +5,7 @@
 #include "media/MediaInfoDll.h"
 #include "media/MyWebBrowser.h"
 #include "win/dpi.h"
+#include "win/text.h"
 
 namespace korvella::media {
 
@@ -13,17 +14,6 @@ constexpr char className[] = "KorvellaFileInfo";
 constexpr int clientWidth = 437;  // at 96 dpi
 constexpr int clientHeight = 372;
 constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-
-// Probe texts are UTF-16; the report is 8-bit text in the process's ANSI code page.
-std::string ToAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
-                        nullptr);
-    return narrow;
-}
 
 void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXA wc{};
@@ -43,15 +33,15 @@ void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
 ReportValues ProbeForReport(const std::string& path) {
     TMediaInfoDll probe(path);
     ReportValues v;
-    v.videoCodec = ToAnsi(probe.VideoCodec());
+    v.videoCodec = win::WideToAnsi(probe.VideoCodec());
     v.videoBitRate = probe.VideoBitRate();
-    v.audioCodec = ToAnsi(probe.AudioCodec(0));
+    v.audioCodec = win::WideToAnsi(probe.AudioCodec(0));
     v.audioSamplingRate = probe.AudioSamplingRate(0);
     v.audioChannels = probe.AudioChannels(0);
     v.audioBitRate = probe.AudioBitRate(0);
-    v.title = ToAnsi(probe.Title());
-    v.copyright = ToAnsi(probe.Copyright());
-    v.genre = ToAnsi(probe.Genre());
+    v.title = win::WideToAnsi(probe.Title());
+    v.copyright = win::WideToAnsi(probe.Copyright());
+    v.genre = win::WideToAnsi(probe.Genre());
     return v;
 }
 
