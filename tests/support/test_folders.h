@@ -9,6 +9,9 @@
 
 namespace korvella::test {
 
+// Whether a file or folder of that name exists.
+inline bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 // The folder `name` (may have several levels, "e2e\\mp3") under the test data, made if missing
 // and emptied of the files a previous run left in it.
 inline std::string EmptyFolder(const std::string& name) {

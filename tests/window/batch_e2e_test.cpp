@@ -58,8 +58,6 @@ std::vector<DWORD> Encoders(DWORD parent) {
     return found;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 void Close(Program& program) {
     PostMessageA(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.Exited());

@@ -26,6 +26,7 @@ using korvella::test::Box;
 using korvella::test::kFilenameBox;
 using korvella::test::TestData;
 using korvella::test::EmptyFolder;
+using korvella::test::Exists;
 using korvella::test::Settings;
 using korvella::test::ProgramWithScriptedEncoder;
 
@@ -326,12 +327,6 @@ TEST(EndToEnd, AutomatedRunWithNothingToConvertEndsWithExitCodeOne) {
 
 // ---------------------------------------------------------------------------------------------
 // Intake
-
-namespace {
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-}  // namespace
 
 // A scan of a share that has stopped answering (tests/window/stalled_share.py: reading its folder
 // tree\dead waits while control\hold exists). The window goes on answering, shows and probes the

@@ -15,14 +15,13 @@
 #include "support/test_paths.h"
 
 using korvella::test::EmptyFolder;
+using korvella::test::Exists;
 using korvella::test::Program;
 using korvella::test::Settings;
 using korvella::test::TestData;
 using korvella::test::Wait;
 
 namespace {
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Sources in a folder of their own: copies of the 20-second clip, and files named .flv that are
 // text. The arguments name them all in the order of their names (a folder's order is the file

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "settings/config.h"
+#include "support/test_folders.h"
 #include "support/test_paths.h"
 #include "win/gui_handoff.h"
 #include "window/mainform.h"
@@ -84,8 +85,6 @@ inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-inline bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 class MainformTest : public testing::Test {
 protected:

@@ -16,16 +16,11 @@
 #include "window/command_ids.h"
 
 using korvella::test::EmptyFolder;
+using korvella::test::Exists;
 using korvella::test::Program;
 using korvella::test::Settings;
 using korvella::test::TestData;
 using korvella::test::Wait;
-
-namespace {
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-}  // namespace
 
 TEST(RealWorldFlv, EveryAudioCodecConvertsAndAVideoOnlyFileFailsWithoutAFile) {
     // Each must end "Done!". The video-only file comes last: a failed row ends the batch.
