@@ -3,9 +3,10 @@
 // Format and Duration filled in as the answers come) against the probe alone on one thread over
 // the same files (the floor: what the list must ask of each file, with one library object).
 // Passes alternate; prints both medians and the ratio intake / probe (target at most 0.7 on two
-// cores), and for each pass what the probe pool alone takes with one thread and with one per
-// logical processor (how far the library and the machine let probes run side by side). Given a second, larger folder, it also takes that one in and compares the cost per
-// file (target: within 10%).
+// cores), and for each pass what the probe pool alone takes: in this process with one thread and
+// with one per logical processor, and with one helper process per logical processor (how far the
+// library and the machine let probes run side by side). Given a second, larger folder, it also
+// takes that one in and compares the cost per file (target: within 10%).
 //   intake_bench <folder of .flv files> [passes] [larger folder]
 #include <windows.h>
 #include <shellapi.h>
@@ -65,12 +66,13 @@ double Intake(window::Tmainform& form, const std::vector<std::string>& files) {
     return Seconds(start);
 }
 
-// Seconds the probe pool alone takes for the files, with `threads` threads.
-double PoolAlone(const std::vector<std::string>& files, int threads) {
+// Seconds the probe pool alone takes for the files, with `threads` threads, probing in helper
+// processes of `helper` or (empty) in this process.
+double PoolAlone(const std::vector<std::string>& files, int threads, const std::string& helper = {}) {
     std::atomic<size_t> answered{0};
     const auto start = std::chrono::steady_clock::now();
     {
-        media::ProbePool pool(threads, [&](uint32_t, media::ProbeAnswer) { ++answered; });
+        media::ProbePool pool(threads, [&](uint32_t, media::ProbeAnswer) { ++answered; }, helper);
         for (size_t i = 0; i < files.size(); ++i) pool.Add(static_cast<uint32_t>(i), files[i]);
         while (answered < files.size()) Sleep(1);
     }
@@ -85,8 +87,15 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& files = run->files;
     const int passes = run->passes;
 
+    // This program's folder holds the probe program, as korvella.exe's does.
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string folder = self;
+    folder.erase(folder.find_last_of("\\/") + 1);
+    const std::string helper = folder + "korvella-probe.exe";
+
     window::Win32Dialogs dialogs;
-    window::Tmainform form({GetModuleHandleA(nullptr), &dialogs, "", false, {}});
+    window::Tmainform form({GetModuleHandleA(nullptr), &dialogs, folder, false, {}});
     std::vector<double> probe, intake;
     for (int pass = 1; pass <= passes; ++pass) {
         auto start = std::chrono::steady_clock::now();
@@ -99,11 +108,13 @@ int main(int argc, char** argv) {
         }
         probe.push_back(Seconds(start));
         intake.push_back(Intake(form, files));
-        const double pool1 = PoolAlone(files, 1), pool = PoolAlone(files, settings::LogicalProcessors());
-        std::printf("pass %d: %zu files: probe %.2f s, intake %.2f s (%.2f); the probe pool alone: one thread %.2f s, "
-                    "%d threads %.2f s\n",
-                    pass, files.size(), probe.back(), intake.back(), intake.back() / probe.back(), pool1,
-                    settings::LogicalProcessors(), pool);
+        const int threads = settings::LogicalProcessors();
+        const double pool1 = PoolAlone(files, 1), pool = PoolAlone(files, threads),
+                     helpers = PoolAlone(files, threads, helper);
+        std::printf("pass %d: %zu files: probe %.2f s, intake %.2f s (%.2f); the probe pool alone: in this process "
+                    "one thread %.2f s, %d threads %.2f s; %d helper processes %.2f s\n",
+                    pass, files.size(), probe.back(), intake.back(), intake.back() / probe.back(), pool1, threads,
+                    pool, threads, helpers);
     }
     const double p = Median(probe), i = Median(intake);
     std::printf("median probe %.2f s, median intake %.2f s, ratio intake / probe %.2f (target at most 0.7)\n", p, i,

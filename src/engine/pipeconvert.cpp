@@ -18,21 +18,6 @@ constexpr DWORD kPollMs = 10;
 // Pause between the encoder's end and the final drain of its output.
 constexpr DWORD kDrainPauseMs = 100;
 
-// The job object every encoder is put in. It kills them when its last handle closes: this
-// process holds that handle until it ends, so no encoder outlives the program, even when the
-// program crashes or is ended from outside. Null where no such job can be made.
-HANDLE EncoderJobObject() {
-    static const win::UniqueHandle job = [] {
-        win::UniqueHandle made(CreateJobObjectA(nullptr, nullptr));
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (made && !SetInformationJobObject(made.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
-            made.reset();
-        return made;
-    }();
-    return job.get();
-}
-
 }  // namespace
 
 DWORD EncoderSilenceLimit() {
@@ -85,7 +70,7 @@ void TConvertThread::Execute() {
     try {
         process.Execute();
         // Without a job (a system that refuses one) the encoder still runs, only uncontained.
-        if (const HANDLE job = EncoderJobObject()) AssignProcessToJobObject(job, process.ProcessHandle());
+        if (const HANDLE job = KillOnCloseJob()) AssignProcessToJobObject(job, process.ProcessHandle());
         process.Resume();
     } catch (const std::exception&) {
         Failed = true;  // the encoder could not be started

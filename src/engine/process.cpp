@@ -12,11 +12,6 @@ using win::UniqueHandle;
 // Suggested size of each pipe's buffer.
 constexpr DWORD kPipeBufferSize = 1024;
 
-// Every start that makes pipes holds this lock from the creation of the pipes until the
-// child's ends are closed in the parent. The child's ends must be inheritable; without the
-// lock a child started by another thread at that moment would inherit copies of them and
-// keep this child's output pipe open (no end-of-output) after this child has ended.
-std::mutex startLock;
 
 constexpr struct {
     TProcessOption option;
@@ -99,6 +94,23 @@ Pipe MakePipe(ChildEnd childEnd, const std::string& commandLine) {
 }
 
 }  // namespace
+
+std::mutex& ChildStartLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+HANDLE KillOnCloseJob() {
+    static const UniqueHandle job = [] {
+        UniqueHandle made(CreateJobObjectA(nullptr, nullptr));
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made && !SetInformationJobObject(made.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+            made.reset();
+        return made;
+    }();
+    return job.get();
+}
 
 TProcess::TProcess() = default;
 
@@ -199,7 +211,7 @@ void TProcess::Execute() {
     DWORD error;
     Pipe in, out, err;
     {
-        std::lock_guard lock(startLock);
+        std::lock_guard lock(ChildStartLock());
         if (usePipes) {
             in = MakePipe(ChildEnd::Read, commandLine);
             out = MakePipe(ChildEnd::Write, commandLine);

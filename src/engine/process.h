@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,16 @@ class EProcess : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Held by every start that hands a child inheritable pipe ends, from the making of those ends
+// until the parent has closed them: a child started by another thread in between would inherit
+// copies and keep the first child's pipes open (no end of output) after that child has ended.
+std::mutex& ChildStartLock();
+
+// The job object the program's helper processes are put in. It kills them when its last handle
+// closes: this process holds that handle until it ends, so no child outlives the program, even
+// when the program crashes or is ended from outside. Null where no such job can be made.
+HANDLE KillOnCloseJob();
 
 enum TProcessOption : uint16_t {
     poRunSuspended,

@@ -105,4 +105,18 @@ double TMediaInfoDll::VideoBitRate() const { return ValueToFloat(Get(Stream::Vid
 std::wstring TMediaInfoDll::Copyright() const { return Text(Stream::General, 0, "Copyright"); }
 std::wstring TMediaInfoDll::Genre() const { return Text(Stream::General, 0, "Genre"); }
 
+ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path) {
+    const TMediaInfoDll probe(handle, path);
+    ProbeAnswer answer;
+    answer.videoCodec = win::WideToAnsi(probe.VideoCodec());
+    answer.audioCodec = win::WideToAnsi(probe.AudioCodec(0));
+    answer.duration = probe.Duration();
+    answer.audioFormat = win::WideToAnsi(probe.AudioFormat(0));
+    answer.audioProfile = win::WideToAnsi(probe.AudioProfile(0));
+    answer.samplingRate = probe.AudioSamplingRate(0);
+    answer.channels = probe.AudioChannels(0);
+    answer.bitRate = probe.AudioBitRate(0);
+    return answer;
+}
+
 }  // namespace korvella::media

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "media/probe_answer.h"
+
 namespace korvella::media {
 
 // One object of the library, used for file after file: a thread that probes many files keeps
@@ -57,5 +59,8 @@ private:
     std::unique_ptr<MediaInfoHandle> own_;  // when no handle was lent
     void* handle_;
 };
+
+// Probes one file for the conversion list through a library object the caller keeps.
+ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path);
 
 }  // namespace korvella::media

@@ -1,27 +1,15 @@
 #include "media/probe_pool.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "win/text.h"
+#include "media/probe_helper.h"
 
 namespace korvella::media {
 
-ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path) {
-    const TMediaInfoDll probe(handle, path);
-    ProbeAnswer answer;
-    answer.videoCodec = win::WideToAnsi(probe.VideoCodec());
-    answer.audioCodec = win::WideToAnsi(probe.AudioCodec(0));
-    answer.duration = probe.Duration();
-    answer.audioFormat = win::WideToAnsi(probe.AudioFormat(0));
-    answer.audioProfile = win::WideToAnsi(probe.AudioProfile(0));
-    answer.samplingRate = probe.AudioSamplingRate(0);
-    answer.channels = probe.AudioChannels(0);
-    answer.bitRate = probe.AudioBitRate(0);
-    return answer;
-}
-
-ProbePool::ProbePool(int threads, Answered answered)
-    : limit_(static_cast<size_t>(std::max(1, threads))), answered_(std::move(answered)) {}
+ProbePool::ProbePool(int threads, Answered answered, std::string helper)
+    : limit_(static_cast<size_t>(std::max(1, threads))), answered_(std::move(answered)), helper_(std::move(helper)),
+      stopped_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 ProbePool::~ProbePool() {
     {
@@ -29,6 +17,7 @@ ProbePool::~ProbePool() {
         stop_ = true;
         waiting_.clear();
     }
+    SetEvent(stopped_.get());
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
@@ -59,7 +48,9 @@ void ProbePool::DropAll() {
 }
 
 void ProbePool::Work() {
-    const MediaInfoHandle handle;
+    std::optional<ProbeHelper> helper;
+    if (!helper_.empty()) helper.emplace(helper_, stopped_.get());
+    std::optional<MediaInfoHandle> library;  // made once the helper turns out unavailable
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
         ++idle_;
@@ -69,7 +60,14 @@ void ProbePool::Work() {
         Request request = std::move(waiting_.front());
         waiting_.pop_front();
         lock.unlock();
-        answered_(request.ticket, ProbeFile(handle, request.path));
+        ProbeAnswer answer;
+        if (!helper || helper->Probe(request.path, answer) == ProbeHelper::Outcome::Unavailable) {
+            helper.reset();
+            if (!library) library.emplace();
+            answer = ProbeFile(*library, request.path);
+        }
+        // A failed helper leaves the answer empty: the file reads as one the library cannot read.
+        answered_(request.ticket, std::move(answer));
         lock.lock();
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // ProbePool: files probed on a few threads of their own, so that taking thousands of files into
-// the list never waits for the probe. Each thread keeps one library object (MediaInfoHandle) for
-// all the files it probes. Files are probed in the order they were added, unless one is hurried.
+// the list never waits for the probe. Each thread hands its files to a helper process of its own
+// (ProbeHelper), so that the probes really run side by side; where no helper program can be
+// started, the thread probes in this process through one library object (MediaInfoHandle) it
+// keeps. Files are probed in the order they were added, unless one is hurried.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,29 +14,20 @@
 #include <vector>
 
 #include "media/MediaInfoDll.h"
+#include "media/probe_answer.h"
+#include "win/handle.h"
 
 namespace korvella::media {
-
-// What the conversion list and the batch ask of a file: its codecs and playing time for the
-// row; its first audio stream for the decision to copy MP3 audio unchanged. Texts are 8-bit, in
-// the process's code page; what the library cannot answer is 0 or empty.
-struct ProbeAnswer {
-    std::string videoCodec, audioCodec;
-    int32_t duration = 0;  // milliseconds
-    std::string audioFormat, audioProfile;
-    int32_t samplingRate = 0, channels = 0, bitRate = 0;  // Hz, count, bit/s
-};
-
-// Probes one file through a library object the caller keeps.
-ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path);
 
 class ProbePool {
 public:
     // `answered` runs on a probing thread, once for every file probed, with the ticket the file
     // was added under. The threads start as files arrive, at most `threads` of them.
     using Answered = std::function<void(uint32_t ticket, ProbeAnswer answer)>;
-    ProbePool(int threads, Answered answered);
-    // Drops the files still waiting and waits for each thread to finish the file it probes.
+    // `helper`: the path of the probe program (korvella-probe.exe); empty probes in this process.
+    ProbePool(int threads, Answered answered, std::string helper = {});
+    // Drops the files still waiting and ends the probes running in helpers; a thread probing in
+    // this process is waited for.
     ~ProbePool();
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
@@ -54,6 +47,8 @@ private:
 
     const size_t limit_;
     const Answered answered_;
+    const std::string helper_;
+    const win::UniqueHandle stopped_;  // set when the pool goes: helpers' waits end at once
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<Request> waiting_;

@@ -334,10 +334,13 @@ void Tmainform::FormCreate() {
     updater_->FailureDlg = true;
     updater_->DownloadDlg = true;
     folderlist.clear();
-    // One probing thread per logical processor: probing is mostly the processor's work.
-    probes_ = std::make_unique<RowProbes>(handoff_, *rows_, settings::LogicalProcessors(), [this](uint32_t id) {
-        if (batch_) batch_->ProbeAnswered(id);
-    });
+    // One probing thread (and helper process) per logical processor: probing is mostly the
+    // processor's work.
+    probes_ = std::make_unique<RowProbes>(handoff_, *rows_, settings::LogicalProcessors(),
+                                          programFolder_ + "korvella-probe.exe",
+                                          [this](uint32_t id) {
+                                              if (batch_) batch_->ProbeAnswered(id);
+                                          });
     batch_ = std::make_unique<BatchController>(BatchSetup{hwnd_, Item(IDC_PROGRESSBAR), Item(IDC_STATUSBAR),
                                                           rows_.get(), probes_.get(), &dialogs_,
                                                           programFolder_ + "/ffmpeg.exe", [this] { return scanning_; },

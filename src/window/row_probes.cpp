@@ -4,11 +4,13 @@
 
 namespace korvella::window {
 
-RowProbes::RowProbes(win::GuiHandoff& gui, ListRows& rows, int threads, std::function<void(uint32_t id)> answered)
+RowProbes::RowProbes(win::GuiHandoff& gui, ListRows& rows, int threads, std::string helper,
+                     std::function<void(uint32_t id)> answered)
     : rows_(rows), answered_(std::move(answered)),
       answers_(gui, [this](std::vector<Answer> answers) { Fill(std::move(answers)); }),
       pool_(std::make_unique<media::ProbePool>(
-          threads, [answers = answers_](uint32_t id, media::ProbeAnswer probe) { answers.Push({id, std::move(probe)}); })) {}
+          threads, [answers = answers_](uint32_t id, media::ProbeAnswer probe) { answers.Push({id, std::move(probe)}); },
+          std::move(helper))) {}
 
 RowProbes::~RowProbes() {
     answers_.Close();

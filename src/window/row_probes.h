@@ -2,7 +2,8 @@
 // RowProbes: the conversion list's rows probed in the background. A row is added at once with
 // its name, path and "Ready"; its probe runs on the probe pool (one thread per logical
 // processor), and when it answers, the row's Format and Duration fill in and what the batch needs
-// to know of its audio is kept for it.
+// to know of its audio is kept for it. The probes run in helper processes (`helper`, the probe
+// program), or in this process where that program cannot be started.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ class RowProbes {
 public:
     // `answered` runs on the window's thread after a row's answer has been filled in (also for a
     // row that has left the list meanwhile).
-    RowProbes(win::GuiHandoff& gui, ListRows& rows, int threads, std::function<void(uint32_t id)> answered);
+    RowProbes(win::GuiHandoff& gui, ListRows& rows, int threads, std::string helper,
+              std::function<void(uint32_t id)> answered);
     // Probes still waiting are dropped; those running are waited for; no answer arrives any more.
     ~RowProbes();
     RowProbes(const RowProbes&) = delete;

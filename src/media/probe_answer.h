@@ -1,0 +1,28 @@
+#pragma once
+// ProbeAnswer: what the conversion list and the batch ask of a file, and its one-line text form,
+// in which the probe program (korvella-probe.exe) hands answers back through a pipe.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvella::media {
+
+// Its codecs and playing time for the row; its first audio stream for the decision to copy MP3
+// audio unchanged. Texts are 8-bit, in the process's code page; what the library cannot answer is
+// 0 or empty.
+struct ProbeAnswer {
+    std::string videoCodec, audioCodec;
+    int32_t duration = 0;  // milliseconds
+    std::string audioFormat, audioProfile;
+    int32_t samplingRate = 0, channels = 0, bitRate = 0;  // Hz, count, bit/s
+    bool operator==(const ProbeAnswer&) const = default;
+};
+
+// One line, ended by '\n': the fields in the order above, separated by tabs; a tab, line break or
+// backslash inside a text is written as \t, \n, \r or \\.
+std::string AnswerLine(const ProbeAnswer& answer);
+// The answer of such a line (without its '\n'); nothing when the line is not one.
+std::optional<ProbeAnswer> ParseAnswerLine(std::string_view line);
+
+}  // namespace korvella::media

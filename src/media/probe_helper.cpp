@@ -1,0 +1,150 @@
+#include "media/probe_helper.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/process.h"
+
+namespace korvella::media {
+namespace {
+
+using win::UniqueHandle;
+
+// A name no other pipe of this or another process has.
+std::string UniquePipeName() {
+    static std::atomic<unsigned> count{0};
+    return "\\\\.\\pipe\\korvella-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+}
+
+}  // namespace
+
+DWORD ProbeLimit() {
+    char value[16] = "";
+    const DWORD length = GetEnvironmentVariableA("KORVELLA_PROBE_LIMIT_MS", value, sizeof value);
+    const long ms = length > 0 && length < sizeof value ? std::strtol(value, nullptr, 10) : 0;
+    return ms > 0 ? static_cast<DWORD>(ms) : kProbeLimitMs;
+}
+
+ProbeHelper::ProbeHelper(std::string program, HANDLE stop)
+    : program_(std::move(program)), stop_(stop), limitMs_(ProbeLimit()),
+      readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+ProbeHelper::~ProbeHelper() { End(); }
+
+bool ProbeHelper::Start() {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    PROCESS_INFORMATION started{};
+    {
+        const std::lock_guard<std::mutex> lock(engine::ChildStartLock());
+        // Requests: an anonymous pipe whose read end the helper inherits as its input.
+        HANDLE childInput = nullptr, requests = nullptr;
+        if (!CreatePipe(&childInput, &requests, &inheritable, 0)) return false;
+        UniqueHandle childIn(childInput), parentOut(requests);
+        // Answers: a named pipe, so that this end can be read with a time limit (overlapped).
+        const std::string name = UniquePipeName();
+        UniqueHandle parentIn(CreateNamedPipeA(name.c_str(),
+                                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                               PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 64 * 1024, 0, nullptr));
+        if (!parentIn) return false;
+        UniqueHandle childOut(
+            CreateFileA(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!childOut || !SetHandleInformation(parentOut.get(), HANDLE_FLAG_INHERIT, 0)) return false;
+
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn.get();
+        startup.hStdOutput = childOut.get();
+        startup.hStdError = childOut.get();
+        std::string commandLine = "\"" + program_ + "\"";
+        std::vector<char> writable(commandLine.begin(), commandLine.end());
+        writable.push_back('\0');
+        // Suspended, so that it is in the job object before it runs.
+        if (!CreateProcessA(program_.c_str(), writable.data(), nullptr, nullptr, TRUE,
+                            CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started))
+            return false;
+        requests_ = std::move(parentOut);
+        answers_ = std::move(parentIn);
+    }
+    process_.reset(started.hProcess);
+    if (const HANDLE job = engine::KillOnCloseJob()) AssignProcessToJobObject(job, started.hProcess);
+    ResumeThread(started.hThread);
+    CloseHandle(started.hThread);
+    return true;
+}
+
+void ProbeHelper::End() {
+    if (process_) TerminateProcess(process_.get(), 1);
+    if (answers_) {
+        // A read still pending must be finished before its buffer may be used again.
+        CancelIo(answers_.get());
+        DWORD ignored;
+        GetOverlappedResult(answers_.get(), &read_, &ignored, TRUE);
+    }
+    process_.reset();
+    requests_.reset();
+    answers_.reset();
+    received_.clear();
+}
+
+bool ProbeHelper::Send(const std::string& request) {
+    DWORD written = 0;
+    return WriteFile(requests_.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr) &&
+           written == request.size();
+}
+
+bool ProbeHelper::ReadLine(std::string& line) {
+    const DWORD deadline = GetTickCount() + limitMs_;
+    for (;;) {
+        const size_t end = received_.find('\n');
+        if (end != std::string::npos) {
+            line = received_.substr(0, end);
+            received_.erase(0, end + 1);
+            return true;
+        }
+        read_ = OVERLAPPED{};
+        read_.hEvent = readDone_.get();
+        ResetEvent(readDone_.get());
+        DWORD count = 0;
+        if (!ReadFile(answers_.get(), buffer_, sizeof buffer_, &count, &read_)) {
+            if (GetLastError() != ERROR_IO_PENDING) return false;  // the helper has ended
+            const DWORD left = static_cast<DWORD>(deadline - GetTickCount());
+            const HANDLE waits[] = {readDone_.get(), stop_};
+            const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, left > limitMs_ ? 0 : left);
+            if (woken != WAIT_OBJECT_0) {
+                CancelIo(answers_.get());
+                GetOverlappedResult(answers_.get(), &read_, &count, TRUE);
+                return false;
+            }
+            if (!GetOverlappedResult(answers_.get(), &read_, &count, FALSE)) return false;
+        }
+        if (count == 0) return false;
+        received_.append(buffer_, count);
+    }
+}
+
+ProbeHelper::Outcome ProbeHelper::Probe(const std::string& path, ProbeAnswer& answer) {
+    // A name cannot hold a line break; one that does is no file.
+    if (path.find_first_of("\r\n") != std::string::npos) {
+        answer = ProbeAnswer{};
+        return Outcome::Answered;
+    }
+    // A helper that ended after its last answer (or was never started) is started again, once.
+    for (int attempt = 0;; ++attempt) {
+        if (!process_ && !Start()) return Outcome::Unavailable;
+        if (Send(path + '\n')) break;
+        End();
+        if (attempt == 1) return Outcome::Failed;
+    }
+    std::string line;
+    std::optional<ProbeAnswer> parsed;
+    if (ReadLine(line) && (parsed = ParseAnswerLine(line))) {
+        answer = std::move(*parsed);
+        return Outcome::Answered;
+    }
+    End();
+    return Outcome::Failed;
+}
+
+}  // namespace korvella::media
