@@ -39,7 +39,7 @@ bool ProbeHelper::Start() {
         const std::lock_guard<std::mutex> lock(engine::ChildStartLock());
         // Requests: an anonymous pipe whose read end the helper inherits as its input.
         HANDLE childInput = nullptr, requests = nullptr;
-        if (!CreatePipe(&childInput, &requests, &inheritable, 0)) return false;
+        if (!CreatePipe(&childInput, &requests, &inheritable, 64 * 1024)) return false;
         UniqueHandle childIn(childInput), parentOut(requests);
         // Answers: a named pipe, so that this end can be read with a time limit (overlapped).
         const std::string name = UniquePipeName();
@@ -124,27 +124,29 @@ bool ProbeHelper::ReadLine(std::string& line) {
     }
 }
 
-ProbeHelper::Outcome ProbeHelper::Probe(const std::string& path, ProbeAnswer& answer) {
-    // A name cannot hold a line break; one that does is no file.
-    if (path.find_first_of("\r\n") != std::string::npos) {
-        answer = ProbeAnswer{};
-        return Outcome::Answered;
-    }
+ProbeHelper::Outcome ProbeHelper::Probe(const std::vector<std::string>& paths, std::vector<ProbeAnswer>& answers) {
+    answers.clear();
+    std::string requests;
+    for (const std::string& path : paths)
+        // A name cannot hold a line break: one that does is asked as no name, which no file has.
+        requests += (path.find_first_of("\r\n") == std::string::npos ? path : std::string()) + '\n';
     // A helper that ended after its last answer (or was never started) is started again, once.
     for (int attempt = 0;; ++attempt) {
         if (!process_ && !Start()) return Outcome::Unavailable;
-        if (Send(path + '\n')) break;
+        if (Send(requests)) break;
         End();
         if (attempt == 1) return Outcome::Failed;
     }
     std::string line;
-    std::optional<ProbeAnswer> parsed;
-    if (ReadLine(line) && (parsed = ParseAnswerLine(line))) {
-        answer = std::move(*parsed);
-        return Outcome::Answered;
+    while (answers.size() < paths.size()) {
+        std::optional<ProbeAnswer> parsed;
+        if (!ReadLine(line) || !(parsed = ParseAnswerLine(line))) {
+            End();
+            return Outcome::Failed;
+        }
+        answers.push_back(std::move(*parsed));
     }
-    End();
-    return Outcome::Failed;
+    return Outcome::Answered;
 }
 
 }  // namespace korvella::media

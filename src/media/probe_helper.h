@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "media/probe_answer.h"
 #include "win/handle.h"
@@ -27,12 +28,15 @@ public:
     ProbeHelper& operator=(const ProbeHelper&) = delete;
 
     enum class Outcome {
-        Answered,     // `answer` holds the helper's answer
-        Failed,       // the helper crashed, exceeded the limit or was stopped on this file
-        Unavailable,  // the helper program cannot be started
+        Answered,     // every file has its answer
+        Failed,       // the helper crashed, exceeded the limit or was stopped on the first file
+                      // without an answer
+        Unavailable,  // the helper program cannot be started; no file has an answer
     };
-    // The helper starts with the first file, and again after one that failed.
-    Outcome Probe(const std::string& path, ProbeAnswer& answer);
+    // Probes the files in order, in one exchange with the helper (fewer trips through the
+    // pipes than one file at a time), and puts the answers it gets into `answers`, in the
+    // files' order. The helper starts with the first call, and again after a failed one.
+    Outcome Probe(const std::vector<std::string>& paths, std::vector<ProbeAnswer>& answers);
 
 private:
     bool Start();

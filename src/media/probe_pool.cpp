@@ -7,6 +7,11 @@
 
 namespace korvella::media {
 
+namespace {
+constexpr size_t kFilesPerExchange = 8;
+constexpr size_t kRequestBytes = 4096;  // at most the requests pipe's buffer
+}  // namespace
+
 ProbePool::ProbePool(int threads, Answered answered, std::string helper)
     : limit_(static_cast<size_t>(std::max(1, threads))), answered_(std::move(answered)), helper_(std::move(helper)),
       stopped_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -47,27 +52,57 @@ void ProbePool::DropAll() {
     waiting_.clear();
 }
 
+void ProbePool::GiveBack(std::vector<Request> requests) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (stop_) return;
+    waiting_.insert(waiting_.begin(), std::make_move_iterator(requests.begin()),
+                    std::make_move_iterator(requests.end()));
+}
+
 void ProbePool::Work() {
     std::optional<ProbeHelper> helper;
     if (!helper_.empty()) helper.emplace(helper_, stopped_.get());
     std::optional<MediaInfoHandle> library;  // made once the helper turns out unavailable
+    std::vector<Request> batch;
+    std::vector<std::string> paths;
+    std::vector<ProbeAnswer> answers;
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
         ++idle_;
         wake_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
         --idle_;
         if (stop_) return;
-        Request request = std::move(waiting_.front());
-        waiting_.pop_front();
+        // A few files at a time for a helper: each exchange with it costs trips through the pipes.
+        // Few enough that the threads share the last files of a long list evenly, and that the
+        // request fits the pipe at once (a helper that hangs then never holds up the write).
+        size_t take = 1, bytes = waiting_.front().path.size();
+        while (helper && take < std::min(waiting_.size(), kFilesPerExchange) &&
+               (bytes += waiting_[take].path.size() + 1) < kRequestBytes)
+            ++take;
+        batch.assign(std::make_move_iterator(waiting_.begin()), std::make_move_iterator(waiting_.begin() + take));
+        waiting_.erase(waiting_.begin(), waiting_.begin() + take);
         lock.unlock();
-        ProbeAnswer answer;
-        if (!helper || helper->Probe(request.path, answer) == ProbeHelper::Outcome::Unavailable) {
-            helper.reset();
-            if (!library) library.emplace();
-            answer = ProbeFile(*library, request.path);
+
+        answers.clear();
+        if (helper) {
+            paths.clear();
+            for (const Request& r : batch) paths.push_back(r.path);
+            const ProbeHelper::Outcome outcome = helper->Probe(paths, answers);
+            if (outcome == ProbeHelper::Outcome::Unavailable) helper.reset();
+            if (outcome == ProbeHelper::Outcome::Failed) {
+                // The file the helper failed on reads as one the library cannot read; the files
+                // after it go to a new helper.
+                answers.emplace_back();
+                GiveBack(std::vector<Request>(std::make_move_iterator(batch.begin() + answers.size()),
+                                              std::make_move_iterator(batch.end())));
+                batch.resize(answers.size());
+            }
         }
-        // A failed helper leaves the answer empty: the file reads as one the library cannot read.
-        answered_(request.ticket, std::move(answer));
+        if (!helper) {
+            if (!library) library.emplace();
+            for (size_t i = answers.size(); i < batch.size(); ++i) answers.push_back(ProbeFile(*library, batch[i].path));
+        }
+        for (size_t i = 0; i < batch.size(); ++i) answered_(batch[i].ticket, std::move(answers[i]));
         lock.lock();
     }
 }

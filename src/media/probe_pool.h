@@ -44,6 +44,8 @@ private:
         std::string path;
     };
     void Work();
+    // Puts files taken but not probed back in front of the queue, in their order.
+    void GiveBack(std::vector<Request> requests);
 
     const size_t limit_;
     const Answered answered_;

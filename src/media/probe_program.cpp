@@ -1,7 +1,7 @@
 // korvella-probe.exe: probes the files the main program asks for, one after another, through
 // MediaInfo.dll. It reads one path per line (8-bit, the system's code page) from its input and
-// writes one answer line for each (see probe_answer.h) to its output; it ends at the end of its
-// input. A crash ends it quietly: its parent sees the pipe close and starts another.
+// writes one answer line for each (see probe_answer.h) to its output, those of the lines that
+// arrived together in one write; it ends at the end of its input. A crash ends it quietly: its parent sees the pipe close and starts another.
 #include <windows.h>
 
 #include <string>
@@ -23,21 +23,23 @@ int main() {
     SetUnhandledExceptionFilter(EndQuietly);
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
     const korvella::media::MediaInfoHandle library;
-    std::string received;
+    std::string received, answers;
     char buffer[4096];
     for (;;) {
-        size_t end;
-        while ((end = received.find('\n')) == std::string::npos) {
-            DWORD count = 0;
-            if (!ReadFile(input, buffer, sizeof buffer, &count, nullptr) || count == 0) return 0;
-            received.append(buffer, count);
-        }
-        const std::string path = received.substr(0, end);
-        received.erase(0, end + 1);
-        const std::string line = korvella::media::AnswerLine(korvella::media::ProbeFile(library, path));
+        DWORD count = 0;
+        if (!ReadFile(input, buffer, sizeof buffer, &count, nullptr) || count == 0) return 0;
+        received.append(buffer, count);
+        // Every whole line received so far is answered, and the answers go out in one write.
+        size_t start = 0;
+        for (size_t end; (end = received.find('\n', start)) != std::string::npos; start = end + 1)
+            answers += korvella::media::AnswerLine(
+                korvella::media::ProbeFile(library, received.substr(start, end - start)));
+        received.erase(0, start);
+        if (answers.empty()) continue;
         DWORD written = 0;
-        if (!WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-            written != line.size())
+        if (!WriteFile(output, answers.data(), static_cast<DWORD>(answers.size()), &written, nullptr) ||
+            written != answers.size())
             return 1;
+        answers.clear();
     }
 }
