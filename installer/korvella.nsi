@@ -117,6 +117,7 @@ Section "${PRODUCT_NAME}" SecProgram
   SetOutPath "$INSTDIR"
   SetOverwrite on
   File "${DIST}\korvella.exe"
+  File "${DIST}\korvella-probe.exe"
   File "${DIST}\ffmpeg.exe"
   File "${DIST}\MediaInfo.dll"
   File "${DIST}\korvella.chm"
@@ -182,6 +183,7 @@ Section "Uninstall"
   !undef __MACRO_PREFIX
 
   Delete "$INSTDIR\korvella.exe"
+  Delete "$INSTDIR\korvella-probe.exe"
   Delete "$INSTDIR\ffmpeg.exe"
   Delete "$INSTDIR\MediaInfo.dll"
   Delete "$INSTDIR\korvella.chm"

@@ -101,7 +101,7 @@ std::optional<std::string> RegisteredDll(REGSAM view) {
 }
 
 void ExpectInstalled(const std::string& dir) {
-    for (const char* file : {"korvella.exe", "ffmpeg.exe", "MediaInfo.dll", "korvella.chm", "korvella.dll",
+    for (const char* file : {"korvella.exe", "korvella-probe.exe", "ffmpeg.exe", "MediaInfo.dll", "korvella.chm", "korvella.dll",
                              "THIRD-PARTY-NOTICES.txt", "uninstall.exe"})
         EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
     EXPECT_EQ(Exists(dir + "\\x64\\korvella.dll"), Is64BitWindows());
