@@ -55,6 +55,18 @@ private:
     std::map<uint32_t, ProbeAnswer> answers_;
 };
 
+}  // namespace
+
+namespace korvella::media {
+// Answers print as their fields when a comparison fails.
+void PrintTo(const ProbeAnswer& a, std::ostream* out) {
+    *out << "{" << a.videoCodec << " | " << a.audioCodec << " | " << a.duration << " | " << a.audioFormat << " | "
+         << a.audioProfile << " | " << a.samplingRate << " | " << a.channels << " | " << a.bitRate << "}";
+}
+}  // namespace korvella::media
+
+namespace {
+
 ProbeAnswer ProbedHere(const std::string& path) {
     const MediaInfoHandle library;
     return ProbeFile(library, path);
@@ -96,6 +108,8 @@ const std::vector<std::string> kFiles = {
     TestData("clip20.flv"), TestData("audio_only.flv"), TestData("tags.flv"),
     TestData("not_media.flv"), TestData("empty.flv"), TestData("no such file.flv"),
     TestData("two\nlines.flv"),  // no file can have this name: answered as none
+    // A name outside the old code pages: the helper reads it in the program's code page.
+    TestData("M\xC3\xA9lodie \xC3\xBCn\xC3\xAF \xE6\x97\xA5\xE6\x9C\xAC.flv"),
 };
 
 }  // namespace
@@ -107,6 +121,7 @@ TEST(ProbePool, HelpersAndThisProcessAnswerAsTheLibraryDoes) {
     for (const std::string& file : kFiles) expected.push_back(ProbedHere(file));
     ASSERT_EQ(expected[0].videoCodec, "Sorenson Spark");  // the fixtures are media
     ASSERT_EQ(expected[1].audioFormat, "MPEG Audio");
+    ASSERT_EQ(expected.back().audioFormat, "MPEG Audio");
 
     for (const std::string& helper : {kHelper, TestTool("no-such-probe.exe")}) {
         Answers answers;
