@@ -1,6 +1,8 @@
 #include "media/probe_helper.h"
 
 #include <atomic>
+#include <optional>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -11,13 +13,61 @@ namespace {
 
 using win::UniqueHandle;
 
+// How long the first files wait for a helper that is starting before they are probed elsewhere.
+constexpr DWORD kStartWaitMs = 2000;
+
 // A name no other pipe of this or another process has.
 std::string UniquePipeName() {
     static std::atomic<unsigned> count{0};
     return "\\\\.\\pipe\\korvella-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
 }
 
+// The helper process with its pipes, started; nothing when it cannot be started.
+std::optional<ProbeHelper::Running> Launch(const std::string& program) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    PROCESS_INFORMATION started{};
+    ProbeHelper::Running running;
+    {
+        const std::lock_guard<std::mutex> lock(engine::ChildStartLock());
+        // Requests: an anonymous pipe whose read end the helper inherits as its input.
+        HANDLE childInput = nullptr, requests = nullptr;
+        if (!CreatePipe(&childInput, &requests, &inheritable, 64 * 1024)) return std::nullopt;
+        UniqueHandle childIn(childInput), parentOut(requests);
+        // Answers: a named pipe, so that this end can be read with a time limit (overlapped).
+        const std::string name = UniquePipeName();
+        UniqueHandle parentIn(CreateNamedPipeA(name.c_str(),
+                                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                               PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 64 * 1024, 0, nullptr));
+        if (!parentIn) return std::nullopt;
+        UniqueHandle childOut(
+            CreateFileA(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!childOut || !SetHandleInformation(parentOut.get(), HANDLE_FLAG_INHERIT, 0)) return std::nullopt;
+
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn.get();
+        startup.hStdOutput = childOut.get();
+        startup.hStdError = childOut.get();
+        std::string commandLine = "\"" + program + "\"";
+        std::vector<char> writable(commandLine.begin(), commandLine.end());
+        writable.push_back('\0');
+        // Suspended, so that it is in the job object before it runs.
+        if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE,
+                            CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started))
+            return std::nullopt;
+        running.requests = std::move(parentOut);
+        running.answers = std::move(parentIn);
+    }
+    running.process.reset(started.hProcess);
+    if (const HANDLE job = engine::KillOnCloseJob()) AssignProcessToJobObject(job, started.hProcess);
+    ResumeThread(started.hThread);
+    CloseHandle(started.hThread);
+    return running;
+}
+
 }  // namespace
+
 
 DWORD ProbeLimit() {
     char value[16] = "";
@@ -30,48 +80,53 @@ ProbeHelper::ProbeHelper(std::string program, HANDLE stop)
     : program_(std::move(program)), stop_(stop), limitMs_(ProbeLimit()),
       readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
-ProbeHelper::~ProbeHelper() { End(); }
-
-bool ProbeHelper::Start() {
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    PROCESS_INFORMATION started{};
-    {
-        const std::lock_guard<std::mutex> lock(engine::ChildStartLock());
-        // Requests: an anonymous pipe whose read end the helper inherits as its input.
-        HANDLE childInput = nullptr, requests = nullptr;
-        if (!CreatePipe(&childInput, &requests, &inheritable, 64 * 1024)) return false;
-        UniqueHandle childIn(childInput), parentOut(requests);
-        // Answers: a named pipe, so that this end can be read with a time limit (overlapped).
-        const std::string name = UniquePipeName();
-        UniqueHandle parentIn(CreateNamedPipeA(name.c_str(),
-                                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                               PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 64 * 1024, 0, nullptr));
-        if (!parentIn) return false;
-        UniqueHandle childOut(
-            CreateFileA(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!childOut || !SetHandleInformation(parentOut.get(), HANDLE_FLAG_INHERIT, 0)) return false;
-
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = childIn.get();
-        startup.hStdOutput = childOut.get();
-        startup.hStdError = childOut.get();
-        std::string commandLine = "\"" + program_ + "\"";
-        std::vector<char> writable(commandLine.begin(), commandLine.end());
-        writable.push_back('\0');
-        // Suspended, so that it is in the job object before it runs.
-        if (!CreateProcessA(program_.c_str(), writable.data(), nullptr, nullptr, TRUE,
-                            CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started))
-            return false;
-        requests_ = std::move(parentOut);
-        answers_ = std::move(parentIn);
+ProbeHelper::~ProbeHelper() {
+    End();
+    // A start still running goes on without this object and ends what it starts.
+    if (starting_) {
+        const std::lock_guard<std::mutex> lock(starting_->lock);
+        starting_->abandoned = true;
+        if (starting_->running) TerminateProcess(starting_->running->process.get(), 1);
     }
-    process_.reset(started.hProcess);
-    if (const HANDLE job = engine::KillOnCloseJob()) AssignProcessToJobObject(job, started.hProcess);
-    ResumeThread(started.hThread);
-    CloseHandle(started.hThread);
-    return true;
+}
+
+void ProbeHelper::StartInBackground() {
+    starting_ = std::make_shared<Starting>();
+    std::thread([starting = starting_, program = program_] {
+        std::optional<Running> running = Launch(program);
+        const std::lock_guard<std::mutex> lock(starting->lock);
+        if (starting->abandoned && running) TerminateProcess(running->process.get(), 1);
+        starting->running = std::move(running);
+        starting->done = true;
+        SetEvent(starting->doneEvent.get());
+    }).detach();
+}
+
+ProbeHelper::State ProbeHelper::Ready() {
+    if (process_) return State::Ready;
+    if (unavailable_) return State::Unavailable;
+    if (!starting_) {
+        StartInBackground();
+        startedAt_ = GetTickCount();
+    }
+    // A start normally takes a fraction of a second: the files wait for it that long.
+    const DWORD waited = GetTickCount() - startedAt_;
+    if (waited < kStartWaitMs) {
+        const HANDLE waits[] = {starting_->doneEvent.get(), stop_};
+        WaitForMultipleObjects(2, waits, FALSE, kStartWaitMs - waited);
+    }
+    const std::lock_guard<std::mutex> lock(starting_->lock);
+    if (!starting_->done) return State::Starting;
+    std::optional<Running> running = std::move(starting_->running);
+    starting_.reset();
+    if (!running) {
+        unavailable_ = true;
+        return State::Unavailable;
+    }
+    process_ = std::move(running->process);
+    requests_ = std::move(running->requests);
+    answers_ = std::move(running->answers);
+    return State::Ready;
 }
 
 void ProbeHelper::End() {
@@ -130,12 +185,13 @@ ProbeHelper::Outcome ProbeHelper::Probe(const std::vector<std::string>& paths, s
     for (const std::string& path : paths)
         // A name cannot hold a line break: one that does is asked as no name, which no file has.
         requests += (path.find_first_of("\r\n") == std::string::npos ? path : std::string()) + '\n';
-    // A helper that ended after its last answer (or was never started) is started again, once.
-    for (int attempt = 0;; ++attempt) {
-        if (!process_ && !Start()) return Outcome::Unavailable;
+    // A helper that ended after its last answer is started again: the files go to it once it runs.
+    for (;;) {
+        const State state = Ready();
+        if (state == State::Unavailable) return Outcome::Unavailable;
+        if (state == State::Starting) return Outcome::NotReady;
         if (Send(requests)) break;
         End();
-        if (attempt == 1) return Outcome::Failed;
     }
     std::string line;
     while (answers.size() < paths.size()) {

@@ -5,6 +5,9 @@
 // hang costs only the helper, which is then ended and started again for the next file.
 #include <windows.h>
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,15 +34,33 @@ public:
         Answered,     // every file has its answer
         Failed,       // the helper crashed, exceeded the limit or was stopped on the first file
                       // without an answer
+        NotReady,     // the helper is still starting; no file has an answer
         Unavailable,  // the helper program cannot be started; no file has an answer
     };
     // Probes the files in order, in one exchange with the helper (fewer trips through the
     // pipes than one file at a time), and puts the answers it gets into `answers`, in the
-    // files' order. The helper starts with the first call, and again after a failed one.
+    // files' order. The helper is started in the background by the first call, and again after
+    // a failed one; a start that takes longer than a moment makes the calls answer NotReady
+    // until it is done. (Under Wine, starting a process can be held up for as long as another
+    // thread of this process waits on a dead share: the caller then probes elsewhere.)
     Outcome Probe(const std::vector<std::string>& paths, std::vector<ProbeAnswer>& answers);
 
+    // A started helper's process and this side's ends of its pipes.
+    struct Running {
+        win::UniqueHandle process, requests, answers;
+    };
+
 private:
-    bool Start();
+    enum class State { Starting, Ready, Unavailable };
+    // Shared by the helper and the thread that starts its process, which may outlive it.
+    struct Starting {
+        std::mutex lock;
+        bool done = false, abandoned = false;
+        std::optional<Running> running;
+        win::UniqueHandle doneEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    };
+    State Ready();
+    void StartInBackground();
     void End();
     bool Send(const std::string& request);
     bool ReadLine(std::string& line);
@@ -47,6 +68,9 @@ private:
     const std::string program_;
     const HANDLE stop_;
     const DWORD limitMs_;
+    std::shared_ptr<Starting> starting_;  // while a start runs or has not been taken up
+    DWORD startedAt_ = 0;                 // when the start in `starting_` began
+    bool unavailable_ = false;            // a start has failed: the program cannot run here
     win::UniqueHandle process_, requests_, answers_;
     win::UniqueHandle readDone_;  // the event of the overlapped reads of `answers_`
     OVERLAPPED read_{};

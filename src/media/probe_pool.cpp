@@ -89,6 +89,14 @@ void ProbePool::Work() {
             for (const Request& r : batch) paths.push_back(r.path);
             const ProbeHelper::Outcome outcome = helper->Probe(paths, answers);
             if (outcome == ProbeHelper::Outcome::Unavailable) helper.reset();
+            if (outcome == ProbeHelper::Outcome::NotReady) {
+                // While the helper starts, one file is probed here and the others wait for it.
+                GiveBack(std::vector<Request>(std::make_move_iterator(batch.begin() + 1),
+                                              std::make_move_iterator(batch.end())));
+                batch.resize(1);
+                if (!library) library.emplace();
+                answers.push_back(ProbeFile(*library, batch[0].path));
+            }
             if (outcome == ProbeHelper::Outcome::Failed) {
                 // The file the helper failed on reads as one the library cannot read; the files
                 // after it go to a new helper.
@@ -98,7 +106,7 @@ void ProbePool::Work() {
                 batch.resize(answers.size());
             }
         }
-        if (!helper) {
+        if (!helper) {  // no helper program: every file is probed here
             if (!library) library.emplace();
             for (size_t i = answers.size(); i < batch.size(); ++i) answers.push_back(ProbeFile(*library, batch[i].path));
         }
