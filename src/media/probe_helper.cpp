@@ -22,8 +22,9 @@ std::string UniquePipeName() {
     return "\\\\.\\pipe\\korvella-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
 }
 
-// The helper process with its pipes, started; nothing when it cannot be started.
-std::optional<ProbeHelper::Running> Launch(const std::string& program) {
+}  // namespace
+
+std::optional<ProbeHelper::Running> ProbeHelper::Launch(const std::string& program) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     PROCESS_INFORMATION started{};
     ProbeHelper::Running running;
@@ -66,8 +67,6 @@ std::optional<ProbeHelper::Running> Launch(const std::string& program) {
     return running;
 }
 
-}  // namespace
-
 
 DWORD ProbeLimit() {
     char value[16] = "";
@@ -76,9 +75,15 @@ DWORD ProbeLimit() {
     return ms > 0 ? static_cast<DWORD>(ms) : kProbeLimitMs;
 }
 
-ProbeHelper::ProbeHelper(std::string program, HANDLE stop)
+ProbeHelper::ProbeHelper(std::string program, HANDLE stop, std::optional<Running> running)
     : program_(std::move(program)), stop_(stop), limitMs_(ProbeLimit()),
-      readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+      readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    if (running) {
+        process_ = std::move(running->process);
+        requests_ = std::move(running->requests);
+        answers_ = std::move(running->answers);
+    }
+}
 
 ProbeHelper::~ProbeHelper() {
     End();

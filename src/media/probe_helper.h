@@ -23,8 +23,16 @@ DWORD ProbeLimit();
 
 class ProbeHelper {
 public:
-    // `stop`: an event that, once set, ends every wait of Probe at once.
-    ProbeHelper(std::string program, HANDLE stop);
+    // A started helper's process and this side's ends of its pipes.
+    struct Running {
+        win::UniqueHandle process, requests, answers;
+    };
+    // The helper process started, with its pipes; nothing when the program cannot be started.
+    static std::optional<Running> Launch(const std::string& program);
+
+    // `stop`: an event that, once set, ends every wait of Probe at once. `running`: a helper
+    // started beforehand, to be used first.
+    ProbeHelper(std::string program, HANDLE stop, std::optional<Running> running = {});
     // Ends the helper, whatever it is doing.
     ~ProbeHelper();
     ProbeHelper(const ProbeHelper&) = delete;
@@ -44,11 +52,6 @@ public:
     // until it is done. (Under Wine, starting a process can be held up for as long as another
     // thread of this process waits on a dead share: the caller then probes elsewhere.)
     Outcome Probe(const std::vector<std::string>& paths, std::vector<ProbeAnswer>& answers);
-
-    // A started helper's process and this side's ends of its pipes.
-    struct Running {
-        win::UniqueHandle process, requests, answers;
-    };
 
 private:
     enum class State { Starting, Ready, Unavailable };

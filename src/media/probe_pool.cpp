@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "media/probe_helper.h"
 
 namespace korvella::media {
 
@@ -14,7 +13,14 @@ constexpr size_t kRequestBytes = 4096;  // at most the requests pipe's buffer
 
 ProbePool::ProbePool(int threads, Answered answered, std::string helper)
     : limit_(static_cast<size_t>(std::max(1, threads))), answered_(std::move(answered)), helper_(std::move(helper)),
-      stopped_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+      stopped_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    if (helper_.empty()) return;
+    for (size_t i = 0; i < limit_; ++i) {
+        std::optional<ProbeHelper::Running> running = ProbeHelper::Launch(helper_);
+        if (!running) break;  // the threads find out again, and probe here
+        started_.push_back(std::move(*running));
+    }
+}
 
 ProbePool::~ProbePool() {
     {
@@ -25,6 +31,7 @@ ProbePool::~ProbePool() {
     SetEvent(stopped_.get());
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+    for (const ProbeHelper::Running& unused : started_) TerminateProcess(unused.process.get(), 1);
 }
 
 void ProbePool::Add(uint32_t ticket, std::string path) {
@@ -61,7 +68,17 @@ void ProbePool::GiveBack(std::vector<Request> requests) {
 
 void ProbePool::Work() {
     std::optional<ProbeHelper> helper;
-    if (!helper_.empty()) helper.emplace(helper_, stopped_.get());
+    if (!helper_.empty()) {
+        std::optional<ProbeHelper::Running> running;
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            if (!started_.empty()) {
+                running = std::move(started_.back());
+                started_.pop_back();
+            }
+        }
+        helper.emplace(helper_, stopped_.get(), std::move(running));
+    }
     std::optional<MediaInfoHandle> library;  // made once the helper turns out unavailable
     std::vector<Request> batch;
     std::vector<std::string> paths;

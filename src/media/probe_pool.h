@@ -15,6 +15,7 @@
 
 #include "media/MediaInfoDll.h"
 #include "media/probe_answer.h"
+#include "media/probe_helper.h"
 #include "win/handle.h"
 
 namespace korvella::media {
@@ -25,6 +26,8 @@ public:
     // was added under. The threads start as files arrive, at most `threads` of them.
     using Answered = std::function<void(uint32_t ticket, ProbeAnswer answer)>;
     // `helper`: the path of the probe program (korvella-probe.exe); empty probes in this process.
+    // The helpers are started here, one per thread, before the pool has any file: starting a
+    // process later can be held up under Wine while another thread waits on a dead share.
     ProbePool(int threads, Answered answered, std::string helper = {});
     // Drops the files still waiting and ends the probes running in helpers; a thread probing in
     // this process is waited for.
@@ -51,6 +54,7 @@ private:
     const Answered answered_;
     const std::string helper_;
     const win::UniqueHandle stopped_;  // set when the pool goes: helpers' waits end at once
+    std::vector<ProbeHelper::Running> started_;  // helpers started and not yet taken by a thread
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<Request> waiting_;
