@@ -116,6 +116,12 @@ int main(int argc, char** argv) {
                     pass, files.size(), probe.back(), intake.back(), intake.back() / probe.back(), pool1, threads,
                     pool, threads, helpers);
     }
+    {
+        // What the window's start pays for its helpers: they are started when the pool is made.
+        const auto start = std::chrono::steady_clock::now();
+        const media::ProbePool pool(settings::LogicalProcessors(), [](uint32_t, media::ProbeAnswer) {}, helper);
+        std::printf("starting %d helper processes: %.0f ms\n", settings::LogicalProcessors(), Seconds(start) * 1000);
+    }
     const double p = Median(probe), i = Median(intake);
     std::printf("median probe %.2f s, median intake %.2f s, ratio intake / probe %.2f (target at most 0.7)\n", p, i,
                 i / p);
