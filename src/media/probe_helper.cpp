@@ -1,9 +1,9 @@
 #include "media/probe_helper.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <thread>
-#include <cstdlib>
 #include <vector>
 
 #include "engine/process.h"
@@ -15,6 +15,9 @@ using win::UniqueHandle;
 
 // How long the first files wait for a helper that is starting before they are probed elsewhere.
 constexpr DWORD kStartWaitMs = 2000;
+// Helpers that end by themselves this many times before any has answered: the program does not
+// run here (a broken installation), and files are probed elsewhere from then on.
+constexpr int kDeathsWithoutAnswer = 2;
 
 // A name no other pipe of this or another process has.
 std::string UniquePipeName() {
@@ -148,38 +151,43 @@ void ProbeHelper::End() {
     received_.clear();
 }
 
+void ProbeHelper::Died() {
+    End();
+    if (++deaths_ >= kDeathsWithoutAnswer && !answered_) unavailable_ = true;
+}
+
 bool ProbeHelper::Send(const std::string& request) {
     DWORD written = 0;
     return WriteFile(requests_.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr) &&
            written == request.size();
 }
 
-bool ProbeHelper::ReadLine(std::string& line) {
+ProbeHelper::Read ProbeHelper::ReadLine(std::string& line) {
     const DWORD deadline = GetTickCount() + limitMs_;
     for (;;) {
         const size_t end = received_.find('\n');
         if (end != std::string::npos) {
             line = received_.substr(0, end);
             received_.erase(0, end + 1);
-            return true;
+            return Read::Line;
         }
         read_ = OVERLAPPED{};
         read_.hEvent = readDone_.get();
         ResetEvent(readDone_.get());
         DWORD count = 0;
         if (!ReadFile(answers_.get(), buffer_, sizeof buffer_, &count, &read_)) {
-            if (GetLastError() != ERROR_IO_PENDING) return false;  // the helper has ended
+            if (GetLastError() != ERROR_IO_PENDING) return Read::Ended;
             const DWORD left = static_cast<DWORD>(deadline - GetTickCount());
             const HANDLE waits[] = {readDone_.get(), stop_};
             const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, left > limitMs_ ? 0 : left);
             if (woken != WAIT_OBJECT_0) {
                 CancelIo(answers_.get());
                 GetOverlappedResult(answers_.get(), &read_, &count, TRUE);
-                return false;
+                return Read::TooLong;
             }
-            if (!GetOverlappedResult(answers_.get(), &read_, &count, FALSE)) return false;
+            if (!GetOverlappedResult(answers_.get(), &read_, &count, FALSE)) return Read::Ended;
         }
-        if (count == 0) return false;
+        if (count == 0) return Read::Ended;
         received_.append(buffer_, count);
     }
 }
@@ -190,21 +198,31 @@ ProbeHelper::Outcome ProbeHelper::Probe(const std::vector<std::string>& paths, s
     for (const std::string& path : paths)
         // A name cannot hold a line break: one that does is asked as no name, which no file has.
         requests += (path.find_first_of("\r\n") == std::string::npos ? path : std::string()) + '\n';
-    // A helper that ended after its last answer is started again: the files go to it once it runs.
-    for (;;) {
+    // A helper that ended after its last answer is started again (once in this call): the files go
+    // to it once it runs.
+    for (int attempt = 0;; ++attempt) {
         const State state = Ready();
         if (state == State::Unavailable) return Outcome::Unavailable;
         if (state == State::Starting) return Outcome::NotReady;
         if (Send(requests)) break;
-        End();
+        Died();
+        if (attempt == 1 && !unavailable_) return Outcome::Died;
     }
     std::string line;
     while (answers.size() < paths.size()) {
+        const Read read = ReadLine(line);
         std::optional<ProbeAnswer> parsed;
-        if (!ReadLine(line) || !(parsed = ParseAnswerLine(line))) {
-            End();
-            return Outcome::Failed;
+        if (read == Read::Line) parsed = ParseAnswerLine(line);
+        if (!parsed) {
+            if (read == Read::TooLong) {
+                End();
+                return Outcome::TooLong;
+            }
+            // A line that is no answer comes from a helper gone wrong: like one that has died.
+            Died();
+            return unavailable_ ? Outcome::Unavailable : Outcome::Died;
         }
+        answered_ = true;
         answers.push_back(std::move(*parsed));
     }
     return Outcome::Answered;

@@ -40,10 +40,12 @@ public:
 
     enum class Outcome {
         Answered,     // every file has its answer
-        Failed,       // the helper crashed, exceeded the limit or was stopped on the first file
-                      // without an answer
-        NotReady,     // the helper is still starting; no file has an answer
-        Unavailable,  // the helper program cannot be started; no file has an answer
+        TooLong,      // the first file without an answer went beyond the limit (or the stop
+                      // came): its helper has been ended
+        Died,         // the helper ended (or went wrong) on the first file without an answer
+        NotReady,     // the helper is still starting; the files without an answer wait
+        Unavailable,  // the helper program cannot be started, or dies without ever having
+                      // answered: the files without an answer are to be probed elsewhere
     };
     // Probes the files in order, in one exchange with the helper (fewer trips through the
     // pipes than one file at a time), and puts the answers it gets into `answers`, in the
@@ -55,6 +57,7 @@ public:
 
 private:
     enum class State { Starting, Ready, Unavailable };
+    enum class Read { Line, Ended, TooLong };  // TooLong: beyond the limit, or stopped
     // Shared by the helper and the thread that starts its process, which may outlive it.
     struct Starting {
         std::mutex lock;
@@ -65,15 +68,19 @@ private:
     State Ready();
     void StartInBackground();
     void End();
+    // The helper has ended by itself (or answers nonsense): ends it for good.
+    void Died();
     bool Send(const std::string& request);
-    bool ReadLine(std::string& line);
+    Read ReadLine(std::string& line);
 
     const std::string program_;
     const HANDLE stop_;
     const DWORD limitMs_;
     std::shared_ptr<Starting> starting_;  // while a start runs or has not been taken up
     DWORD startedAt_ = 0;                 // when the start in `starting_` began
-    bool unavailable_ = false;            // a start has failed: the program cannot run here
+    bool unavailable_ = false;            // the program cannot run here
+    int deaths_ = 0;                      // helpers that ended by themselves
+    bool answered_ = false;               // a helper has answered: the program runs here
     win::UniqueHandle process_, requests_, answers_;
     win::UniqueHandle readDone_;  // the event of the overlapped reads of `answers_`
     OVERLAPPED read_{};

@@ -114,10 +114,16 @@ void ProbePool::Work() {
                 if (!library) library.emplace();
                 answers.push_back(ProbeFile(*library, batch[0].path));
             }
-            if (outcome == ProbeHelper::Outcome::Failed) {
-                // The file the helper failed on reads as one the library cannot read; the files
-                // after it go to a new helper.
+            if (outcome == ProbeHelper::Outcome::TooLong ||
+                (outcome == ProbeHelper::Outcome::Died && batch[answers.size()].retried)) {
+                // The file reads as one the library cannot read (a file that hangs the library,
+                // or kills it twice); the files after it go to a new helper.
                 answers.emplace_back();
+            } else if (outcome == ProbeHelper::Outcome::Died) {
+                // The file goes to a new helper once more: the helper may have died of itself.
+                batch[answers.size()].retried = true;
+            }
+            if (outcome == ProbeHelper::Outcome::TooLong || outcome == ProbeHelper::Outcome::Died) {
                 GiveBack(std::vector<Request>(std::make_move_iterator(batch.begin() + answers.size()),
                                               std::make_move_iterator(batch.end())));
                 batch.resize(answers.size());

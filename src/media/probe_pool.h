@@ -45,6 +45,7 @@ private:
     struct Request {
         uint32_t ticket;
         std::string path;
+        bool retried = false;  // a helper has died on it once
     };
     void Work();
     // Puts files taken but not probed back in front of the queue, in their order.

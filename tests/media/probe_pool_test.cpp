@@ -115,7 +115,7 @@ const std::vector<std::string> kFiles = {
 }  // namespace
 
 // Many files on two helpers (several exchanges each), and the same files where no helper
-// program exists: each ticket gets the answer the library gives in this process.
+// program can run: each ticket gets the answer the library gives in this process.
 TEST(ProbePool, HelpersAndThisProcessAnswerAsTheLibraryDoes) {
     std::vector<ProbeAnswer> expected;
     for (const std::string& file : kFiles) expected.push_back(ProbedHere(file));
@@ -123,7 +123,8 @@ TEST(ProbePool, HelpersAndThisProcessAnswerAsTheLibraryDoes) {
     ASSERT_EQ(expected[1].audioFormat, "MPEG Audio");
     ASSERT_EQ(expected.back().audioFormat, "MPEG Audio");
 
-    for (const std::string& helper : {kHelper, TestTool("no-such-probe.exe")}) {
+    // The probe program; none; a program that is no probe program (it prints a line and ends).
+    for (const std::string& helper : {kHelper, TestTool("no-such-probe.exe"), TestTool("fake_encoder.exe")}) {
         Answers answers;
         {
             ProbePool pool(2, answers.Collect(), helper);
@@ -135,8 +136,9 @@ TEST(ProbePool, HelpersAndThisProcessAnswerAsTheLibraryDoes) {
     EXPECT_TRUE(NoHelperLeft("korvella-probe.exe"));
 }
 
-// A file that hangs its helper beyond the limit, or makes it die, reads as unreadable; the files
-// after it are answered by a new helper, in their order.
+// A file that hangs its helper beyond the limit, or makes it die (twice: a file whose helper died
+// goes to a new one once more), reads as unreadable; the files after it are answered by a new
+// helper, in their order.
 TEST(ProbePool, AFileThatHangsOrKillsItsHelperCostsOnlyThatFile) {
     const LimitForTheTest limit("1500");
     const std::string hang = TestData("probe-pool-hang"), crash = TestData("probe-pool-crash");
