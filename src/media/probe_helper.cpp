@@ -78,15 +78,9 @@ DWORD ProbeLimit() {
     return ms > 0 ? static_cast<DWORD>(ms) : kProbeLimitMs;
 }
 
-ProbeHelper::ProbeHelper(std::string program, HANDLE stop, std::optional<Running> running)
-    : program_(std::move(program)), stop_(stop), limitMs_(ProbeLimit()),
-      readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-    if (running) {
-        process_ = std::move(running->process);
-        requests_ = std::move(running->requests);
-        answers_ = std::move(running->answers);
-    }
-}
+ProbeHelper::ProbeHelper(std::string program, HANDLE stop, Running running)
+    : program_(std::move(program)), stop_(stop), limitMs_(ProbeLimit()), running_(std::move(running)),
+      readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 ProbeHelper::~ProbeHelper() {
     End();
@@ -111,7 +105,7 @@ void ProbeHelper::StartInBackground() {
 }
 
 ProbeHelper::State ProbeHelper::Ready() {
-    if (process_) return State::Ready;
+    if (running_.process) return State::Ready;
     if (unavailable_) return State::Unavailable;
     if (!starting_) {
         StartInBackground();
@@ -131,23 +125,19 @@ ProbeHelper::State ProbeHelper::Ready() {
         unavailable_ = true;
         return State::Unavailable;
     }
-    process_ = std::move(running->process);
-    requests_ = std::move(running->requests);
-    answers_ = std::move(running->answers);
+    running_ = std::move(*running);
     return State::Ready;
 }
 
 void ProbeHelper::End() {
-    if (process_) TerminateProcess(process_.get(), 1);
-    if (answers_) {
+    if (running_.process) TerminateProcess(running_.process.get(), 1);
+    if (running_.answers) {
         // A read still pending must be finished before its buffer may be used again.
-        CancelIo(answers_.get());
+        CancelIo(running_.answers.get());
         DWORD ignored;
-        GetOverlappedResult(answers_.get(), &read_, &ignored, TRUE);
+        GetOverlappedResult(running_.answers.get(), &read_, &ignored, TRUE);
     }
-    process_.reset();
-    requests_.reset();
-    answers_.reset();
+    running_ = Running{};
     received_.clear();
 }
 
@@ -158,7 +148,7 @@ void ProbeHelper::Died() {
 
 bool ProbeHelper::Send(const std::string& request) {
     DWORD written = 0;
-    return WriteFile(requests_.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr) &&
+    return WriteFile(running_.requests.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr) &&
            written == request.size();
 }
 
@@ -175,17 +165,17 @@ ProbeHelper::Read ProbeHelper::ReadLine(std::string& line) {
         read_.hEvent = readDone_.get();
         ResetEvent(readDone_.get());
         DWORD count = 0;
-        if (!ReadFile(answers_.get(), buffer_, sizeof buffer_, &count, &read_)) {
+        if (!ReadFile(running_.answers.get(), buffer_, sizeof buffer_, &count, &read_)) {
             if (GetLastError() != ERROR_IO_PENDING) return Read::Ended;
             const DWORD left = static_cast<DWORD>(deadline - GetTickCount());
             const HANDLE waits[] = {readDone_.get(), stop_};
             const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, left > limitMs_ ? 0 : left);
             if (woken != WAIT_OBJECT_0) {
-                CancelIo(answers_.get());
-                GetOverlappedResult(answers_.get(), &read_, &count, TRUE);
+                CancelIo(running_.answers.get());
+                GetOverlappedResult(running_.answers.get(), &read_, &count, TRUE);
                 return Read::TooLong;
             }
-            if (!GetOverlappedResult(answers_.get(), &read_, &count, FALSE)) return Read::Ended;
+            if (!GetOverlappedResult(running_.answers.get(), &read_, &count, FALSE)) return Read::Ended;
         }
         if (count == 0) return Read::Ended;
         received_.append(buffer_, count);

@@ -31,8 +31,8 @@ public:
     static std::optional<Running> Launch(const std::string& program);
 
     // `stop`: an event that, once set, ends every wait of Probe at once. `running`: a helper
-    // started beforehand, to be used first.
-    ProbeHelper(std::string program, HANDLE stop, std::optional<Running> running = {});
+    // started beforehand, to be used first (none when its handles are empty).
+    ProbeHelper(std::string program, HANDLE stop, Running running = {});
     // Ends the helper, whatever it is doing.
     ~ProbeHelper();
     ProbeHelper(const ProbeHelper&) = delete;
@@ -81,8 +81,8 @@ private:
     bool unavailable_ = false;            // the program cannot run here
     int deaths_ = 0;                      // helpers that ended by themselves
     bool answered_ = false;               // a helper has answered: the program runs here
-    win::UniqueHandle process_, requests_, answers_;
-    win::UniqueHandle readDone_;  // the event of the overlapped reads of `answers_`
+    Running running_;             // all empty while no helper runs
+    win::UniqueHandle readDone_;  // the event of the overlapped reads of `running_.answers`
     OVERLAPPED read_{};
     char buffer_[4096];
     std::string received_;  // read but not yet taken as a line

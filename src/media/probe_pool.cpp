@@ -69,7 +69,7 @@ void ProbePool::GiveBack(std::vector<Request> requests) {
 void ProbePool::Work() {
     std::optional<ProbeHelper> helper;
     if (!helper_.empty()) {
-        std::optional<ProbeHelper::Running> running;
+        ProbeHelper::Running running;
         {
             const std::lock_guard<std::mutex> lock(lock_);
             if (!started_.empty()) {
@@ -79,7 +79,11 @@ void ProbePool::Work() {
         }
         helper.emplace(helper_, stopped_.get(), std::move(running));
     }
-    std::optional<MediaInfoHandle> library;  // made once the helper turns out unavailable
+    std::optional<MediaInfoHandle> library;  // made once a file is probed here
+    auto probeHere = [&](const std::string& path) {
+        if (!library) library.emplace();
+        return ProbeFile(*library, path);
+    };
     std::vector<Request> batch;
     std::vector<std::string> paths;
     std::vector<ProbeAnswer> answers;
@@ -104,35 +108,36 @@ void ProbePool::Work() {
         if (helper) {
             paths.clear();
             for (const Request& r : batch) paths.push_back(r.path);
-            const ProbeHelper::Outcome outcome = helper->Probe(paths, answers);
-            if (outcome == ProbeHelper::Outcome::Unavailable) helper.reset();
-            if (outcome == ProbeHelper::Outcome::NotReady) {
-                // While the helper starts, one file is probed here and the others wait for it.
-                GiveBack(std::vector<Request>(std::make_move_iterator(batch.begin() + 1),
-                                              std::make_move_iterator(batch.end())));
-                batch.resize(1);
-                if (!library) library.emplace();
-                answers.push_back(ProbeFile(*library, batch[0].path));
+            switch (helper->Probe(paths, answers)) {
+                case ProbeHelper::Outcome::Answered:
+                    break;
+                case ProbeHelper::Outcome::Unavailable:
+                    helper.reset();  // this file and every later one is probed here
+                    break;
+                case ProbeHelper::Outcome::NotReady:
+                    // While the helper starts, one file is probed here and the others wait for it.
+                    answers.push_back(probeHere(batch[0].path));
+                    break;
+                case ProbeHelper::Outcome::TooLong:
+                    answers.emplace_back();  // a file that hangs the library reads as unreadable
+                    break;
+                case ProbeHelper::Outcome::Died:
+                    // The file goes to a new helper once more: the helper may have died of itself.
+                    // A file that kills two reads as unreadable.
+                    if (batch[answers.size()].retried)
+                        answers.emplace_back();
+                    else
+                        batch[answers.size()].retried = true;
+                    break;
             }
-            if (outcome == ProbeHelper::Outcome::TooLong ||
-                (outcome == ProbeHelper::Outcome::Died && batch[answers.size()].retried)) {
-                // The file reads as one the library cannot read (a file that hangs the library,
-                // or kills it twice); the files after it go to a new helper.
-                answers.emplace_back();
-            } else if (outcome == ProbeHelper::Outcome::Died) {
-                // The file goes to a new helper once more: the helper may have died of itself.
-                batch[answers.size()].retried = true;
-            }
-            if (outcome == ProbeHelper::Outcome::TooLong || outcome == ProbeHelper::Outcome::Died) {
+            if (helper && answers.size() < batch.size()) {
+                // The files without an answer go back to the front of the queue.
                 GiveBack(std::vector<Request>(std::make_move_iterator(batch.begin() + answers.size()),
                                               std::make_move_iterator(batch.end())));
                 batch.resize(answers.size());
             }
         }
-        if (!helper) {  // no helper program: every file is probed here
-            if (!library) library.emplace();
-            for (size_t i = answers.size(); i < batch.size(); ++i) answers.push_back(ProbeFile(*library, batch[i].path));
-        }
+        for (size_t i = answers.size(); i < batch.size(); ++i) answers.push_back(probeHere(batch[i].path));
         for (size_t i = 0; i < batch.size(); ++i) answered_(batch[i].ticket, std::move(answers[i]));
         lock.lock();
     }
