@@ -1,11 +1,11 @@
 #include "engine/pipeconvert.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
 #include "engine/process.h"
+#include "win/environment.h"
 #include "win/handle.h"
 
 namespace korvella::engine {
@@ -21,10 +21,7 @@ constexpr DWORD kDrainPauseMs = 100;
 }  // namespace
 
 DWORD EncoderSilenceLimit() {
-    char value[16] = "";
-    const DWORD length = GetEnvironmentVariableA("KORVELLA_ENCODER_SILENCE_MS", value, sizeof value);
-    const long ms = length > 0 && length < sizeof value ? std::strtol(value, nullptr, 10) : 0;
-    return ms > 0 ? static_cast<DWORD>(ms) : kEncoderSilenceLimitMs;
+    return win::MillisecondsFromEnvironment("KORVELLA_ENCODER_SILENCE_MS", kEncoderSilenceLimitMs);
 }
 
 TConvertThread::TConvertThread(std::string inputFile, std::string encoderPath, std::string arguments,

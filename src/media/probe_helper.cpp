@@ -1,12 +1,12 @@
 #include "media/probe_helper.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "engine/process.h"
+#include "win/environment.h"
 
 namespace korvella::media {
 namespace {
@@ -71,12 +71,7 @@ std::optional<ProbeHelper::Running> ProbeHelper::Launch(const std::string& progr
 }
 
 
-DWORD ProbeLimit() {
-    char value[16] = "";
-    const DWORD length = GetEnvironmentVariableA("KORVELLA_PROBE_LIMIT_MS", value, sizeof value);
-    const long ms = length > 0 && length < sizeof value ? std::strtol(value, nullptr, 10) : 0;
-    return ms > 0 ? static_cast<DWORD>(ms) : kProbeLimitMs;
-}
+DWORD ProbeLimit() { return win::MillisecondsFromEnvironment("KORVELLA_PROBE_LIMIT_MS", kProbeLimitMs); }
 
 ProbeHelper::ProbeHelper(std::string program, HANDLE stop, Running running)
     : program_(std::move(program)), stop_(stop), limitMs_(ProbeLimit()), running_(std::move(running)),
