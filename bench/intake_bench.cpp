@@ -23,6 +23,8 @@
 
 #include "media/probe_pool.h"
 #include "settings/settings_store.h"
+#include "win/file_paths.h"
+#include "window/list_text.h"
 #include "window/list_rows.h"
 #include "window/mainform.h"
 #include "bench_util.h"
@@ -88,10 +90,7 @@ int main(int argc, char** argv) {
     const int passes = run->passes;
 
     // This program's folder holds the probe program, as korvella.exe's does.
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string folder = self;
-    folder.erase(folder.find_last_of("\\/") + 1);
+    const std::string folder = window::FolderPart(win::ProgramFile());
     const std::string helper = folder + "korvella-probe.exe";
 
     window::Win32Dialogs dialogs;

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "settings/registry_store.h"
+#include "win/file_paths.h"
 #include "win/reg_key.h"
 
 #include <shlobj.h>
@@ -9,16 +10,7 @@ namespace korvella::settings {
 
 namespace {
 std::string ProgramFolder() {
-    std::string file(MAX_PATH, '\0');
-    for (;;) {  // a path longer than the buffer is cut short: grow until it fits
-        DWORD n = GetModuleFileNameA(nullptr, file.data(), static_cast<DWORD>(file.size()));
-        if (n == 0) return {};
-        if (n < file.size()) {
-            file.resize(n);
-            break;
-        }
-        file.resize(file.size() * 2);
-    }
+    const std::string file = win::ProgramFile();
     return file.substr(0, file.find_last_of("\\/:") + 1);
 }
 

@@ -4,24 +4,15 @@
 
 #include <cstdio>
 
+#include "win/file_paths.h"
+
 namespace korvella::update {
 
 bool GetVersionStrings(std::vector<std::string>& list, const std::string& file) {
     list.clear();
     std::string path = file;
-    if (path.empty()) {
-        std::string own(MAX_PATH, '\0');
-        for (;;) {
-            const DWORD length = GetModuleFileNameA(nullptr, own.data(), static_cast<DWORD>(own.size()));
-            if (length == 0) return false;
-            if (length < own.size()) {
-                own.resize(length);
-                break;
-            }
-            own.resize(own.size() * 2);
-        }
-        path = own;
-    }
+    if (path.empty()) path = win::ProgramFile();
+    if (path.empty()) return false;
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
     if (size == 0) return false;

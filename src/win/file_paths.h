@@ -1,11 +1,25 @@
 #pragma once
-// Full spellings of paths, and whether two paths name one file (8-bit paths, the process's code
-// page).
+// Full spellings of paths, this program's own, and whether two paths name one file (8-bit paths,
+// the process's code page).
 #include <windows.h>
 
 #include <string>
 
 namespace korvella::win {
+
+// The full path of this program's file; empty when the system cannot tell it.
+inline std::string ProgramFile() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {  // a path longer than the buffer comes back cut short: grow until it fits
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 // The full path of `path` as the system resolves it against the current folder; the path itself
 // when the system cannot.

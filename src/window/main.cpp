@@ -7,6 +7,7 @@
 
 #include "media/properties.h"
 #include "win/console_report.h"
+#include "win/file_paths.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
 #include "window/mainform.h"
@@ -15,18 +16,7 @@
 namespace {
 
 // The folder of this program file, with its trailing separator.
-std::string ProgramFolder() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return korvella::window::FolderPart(path);
-}
+std::string ProgramFolder() { return korvella::window::FolderPart(korvella::win::ProgramFile()); }
 
 // The command line's arguments after the program's name.
 std::vector<std::string> Arguments() {

@@ -70,13 +70,12 @@ constexpr const char* kColumnHeaders[] = {"File", "Format", "Path", "Duration", 
 
 // "ProductName FileVersion" strings of this program file's version resource.
 std::pair<std::string, std::string> VersionStrings() {
-    char file[MAX_PATH * 4];
-    GetModuleFileNameA(nullptr, file, sizeof file);
+    const std::string file = win::ProgramFile();
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(file, &ignored);
+    const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
     if (size == 0) return {};
     std::vector<char> data(size);
-    if (!GetFileVersionInfoA(file, 0, size, data.data())) return {};
+    if (!GetFileVersionInfoA(file.c_str(), 0, size, data.data())) return {};
     auto query = [&](const char* name) -> std::string {
         struct { WORD language, codePage; } *translation = nullptr;
         UINT length = 0;
