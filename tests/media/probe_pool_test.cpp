@@ -5,7 +5,6 @@
 #include "media/probe_pool.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -16,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "support/child_processes.h"
 #include "support/test_paths.h"
 
 using namespace korvella::media;
+using korvella::test::ChildProcesses;
 using korvella::test::TestData;
 using korvella::test::TestTool;
 
@@ -72,22 +73,10 @@ ProbeAnswer ProbedHere(const std::string& path) {
     return ProbeFile(library, path);
 }
 
-// The helpers of this name this process has started and that still run.
-std::vector<DWORD> Helpers(const char* name) {
-    std::vector<DWORD> found;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiA(entry.szExeFile, name) == 0)
-            found.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return found;
-}
 
 bool NoHelperLeft(const char* name) {
     for (int i = 0; i < 500; ++i, Sleep(10))
-        if (Helpers(name).empty()) return true;
+        if (ChildProcesses(GetCurrentProcessId(), name).empty()) return true;
     return false;
 }
 

@@ -3,12 +3,12 @@
 // fails", rows with one target. Settings are put in the registry before each start.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/child_processes.h"
 #include "support/korvella_process.h"
 #include "support/settings_key.h"
 #include "support/test_folders.h"
@@ -46,17 +46,7 @@ DWORD ProcessId(HWND window) {
 }
 
 // The encoders (ffmpeg.exe) a process has started and that still run.
-std::vector<DWORD> Encoders(DWORD parent) {
-    std::vector<DWORD> found;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, "ffmpeg.exe") == 0)
-            found.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return found;
-}
+std::vector<DWORD> Encoders(DWORD parent) { return korvella::test::ChildProcesses(parent, "ffmpeg.exe"); }
 
 void Close(Program& program) {
     PostMessageA(program.Main(), WM_CLOSE, 0, 0);
