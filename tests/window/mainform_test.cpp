@@ -18,6 +18,7 @@
 #include "settings/config.h"
 #include "settings/settings_ids.h"
 #include "settings/settingsform.h"
+#include "support/child_processes.h"
 #include "support/test_paths.h"
 #include "win/file_attributes.h"
 #include "win/gui_handoff.h"
@@ -165,7 +166,8 @@ TEST_F(MainformTest, DeleteClearAndMovingRows) {
 }
 
 // Closing while the probes of a large intake still run: the window goes at once, the probes still
-// waiting are dropped, and nothing of the intake reaches the list or the run afterwards.
+// waiting are dropped, its probe helpers end, and nothing of the intake reaches the list or the
+// run afterwards.
 TEST_F(MainformTest, ClosingDuringAnIntakeLeavesNothingRunningOn) {
     for (int i = 0; i < 300; ++i) {
         const std::string path = dir_ + "\\in\\" + std::to_string(i) + ".flv";
@@ -173,8 +175,12 @@ TEST_F(MainformTest, ClosingDuringAnIntakeLeavesNothingRunningOn) {
         form_->addfile(path);
     }
     ASSERT_EQ(form_->RowCount(), 300);
+    const auto helpers = [] { return test::ChildProcesses(GetCurrentProcessId(), "korvella-probe.exe"); };
+    ASSERT_FALSE(helpers().empty()) << "the intake runs in probe helpers";
     SendMessageA(form_->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(form_->Handle(), nullptr);
+    // Ended helpers leave the process list as soon as the system has finished them off.
+    EXPECT_TRUE(WaitFor([&] { return helpers().empty(); }, 10000)) << helpers().size() << " helpers run on";
     Strings durations;
     for (int i = 0; i < 300; ++i) durations.push_back(form_->RowText(i, kDurationColumn));
     // Serve everything posted before now (a probe's answer included): posted messages come in order.
@@ -269,37 +275,29 @@ TEST_F(ScanTest, RecurseOffTakesTheFolderOnlyOnWalksTheTreeDepthFirst) {
     EXPECT_TRUE(dialogs_.shown.empty());
 }
 
-TEST_F(ScanTest, QueueIsScannedInOrderAndTakesUpFoldersAddedWhileItRuns) {
+TEST_F(ScanTest, QueueIsScannedInOrderAndALaterScanStartsAnew) {
     const std::string one = MakeDir("one"), two = MakeDir("two"), three = MakeDir("three");
     for (const std::string& folder : {one, two, three})
         for (const char* name : {"\\1.flv", "\\2.flv"}) Touch(folder + name);
     const std::string empty = MakeDir("empty");
     cfg.recurse = true;
-    // A missing folder and an empty one yield nothing and stop nothing.
+    // A missing folder, an empty one and a file yield nothing and stop nothing.
     form_->folderlist = {dir_ + "\\gone", one, empty, dir_ + "\\in\\one\\1.flv", two};
     form_->processfolder();
     EXPECT_TRUE(form_->busy());
     EXPECT_EQ(form_->RowCount(), 0);  // the scan runs once this command is back in the message loop
-    // Add folder while the scan runs (served from inside the first added file's message pump
-    // once the scan has begun): the running scan takes it up.
-    Sleep(200);
-    dialogs_.pickedFolder = three;
-    PostMessageA(form_->Handle(), WM_COMMAND, IDM_ADDFOLDER, 0);
     ASSERT_TRUE(WaitScanEnd());
     const Strings paths = Paths();
-    ASSERT_EQ(paths.size(), 6u);
-    for (int i = 0; i < 6; ++i) {
-        const std::string& folder = i < 2 ? one : i < 4 ? two : three;
-        EXPECT_EQ(paths[i].rfind(folder + "\\", 0), 0u) << paths[i];
-    }
+    ASSERT_EQ(paths.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(paths[i].rfind((i < 2 ? one : two) + "\\", 0), 0u) << paths[i];
     EXPECT_TRUE(form_->folderlist.empty());
     EXPECT_FALSE(form_->busy());
 
     // A new scan later starts normally.
-    Touch(three + "\\3.flv");
+    dialogs_.pickedFolder = three;
     Command(IDM_ADDFOLDER);
     ASSERT_TRUE(WaitScanEnd());
-    EXPECT_EQ(form_->RowCount(), 7);
+    EXPECT_EQ(form_->RowCount(), 6);
 }
 
 TEST_F(ScanTest, StopEndsAScanAtOnceAndALaterScanWorks) {
@@ -403,6 +401,30 @@ TEST_F(ScanTest, AStalledFolderHoldsUpNeitherTheWindowNorStop) {
     form_.reset();
     share.Release();
     Open(DistFile(""));
+}
+
+// Add folder while a scan surely runs (held in the share's dead folder): the folder joins that scan's
+// queue, and the scan takes it up after the folders before it, without another command.
+TEST_F(ScanTest, AFolderAddedWhileAScanRunsIsTakenUpByThatScan) {
+    const StalledShare share;
+    if (!share.Mounted()) GTEST_SKIP() << "no stalled share on this machine (FUSE), see stalled_share.py";
+    struct Release { const StalledShare& s; ~Release() { s.Release(); } } release{share};
+    const std::string three = MakeDir("three");
+    for (const char* name : {"\\1.flv", "\\2.flv"}) Touch(three + name);
+    cfg.recurse = true;
+    share.Hold();
+    form_->folderlist = {share.tree};
+    form_->processfolder();
+    ASSERT_TRUE(WaitFor([&] { return share.Entered(); }));
+    dialogs_.pickedFolder = three;
+    Command(IDM_ADDFOLDER);
+    EXPECT_TRUE(form_->scanning());
+    EXPECT_EQ(form_->folderlist, (Strings{share.tree, three}));  // queued behind the running scan's folder
+    share.Release();
+    ASSERT_TRUE(WaitScanEnd());
+    EXPECT_EQ(Paths(), (Strings{share.tree + "\\a.flv", share.tree + "\\b.flv", share.tree + "\\dead\\late.flv",
+                                share.tree + "\\z.flv", three + "\\1.flv", three + "\\2.flv"}));
+    EXPECT_TRUE(form_->folderlist.empty());
 }
 
 TEST_F(ScanTest, CommandLineAddsFilesQueuesFoldersAndRunsAutomated) {

@@ -13,8 +13,10 @@ The share holds one tree, walked in this order:
 Reading the folder tree/dead first creates DIR/control/entered and then waits for as long as
 DIR/control/hold exists, as a folder on a share whose server has gone away. A test creates
 hold, scans, sees entered, checks the program, and removes hold at the end. The .flv files hold
-a few bytes that are no video. Without FUSE (no /dev/fuse, no right to mount) nothing is
-mounted, and the tests that need the share say so and skip.
+a few bytes that are no video. Without FUSE (no /dev/fuse, no fusepy, no right to mount) nothing
+is mounted, and the tests that need the share say so and skip. Where FUSE is there, a share that
+does not come up (an error in this script, a mount that never appears) fails the start, and with
+it the tests that need the share.
 """
 import errno, os, stat, subprocess, sys, time
 
@@ -51,6 +53,21 @@ def serve(mount, control):
     FUSE(Share(), mount, foreground=True, nothreads=False, ro=True, allow_other=True)
 
 
+def fuse_missing():
+    """Why this machine cannot mount a FUSE file system, or None when it can."""
+    if not os.path.exists("/dev/fuse"):
+        return "no /dev/fuse"
+    try:
+        import fusepy  # noqa: F401
+    except ImportError:
+        return "no fusepy (python3-fusepy)"
+    try:
+        os.close(os.open("/dev/fuse", os.O_RDWR))
+    except OSError as error:
+        return "/dev/fuse cannot be opened: %s" % error.strerror
+    return None
+
+
 def main():
     command, base = sys.argv[1], sys.argv[2]
     mount, control = os.path.join(base, "share"), os.path.join(base, "control")
@@ -68,17 +85,24 @@ def main():
         log = open(os.path.join(base, "share.log"), "w")
         process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", base],
                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
-        for _ in range(200):
+        missing = fuse_missing()
+        if missing:
+            process.kill()
+            print("no stalled share: FUSE is not available here (%s); its tests skip" % missing)
+            return
+        # A busy machine may take a while to mount; a minute is far beyond any working mount.
+        for _ in range(1200):
             if os.path.ismount(mount) or process.poll() is not None:
                 break
             time.sleep(0.05)
-        if os.path.ismount(mount):
-            with open(pidfile, "w") as f:
-                f.write(str(process.pid))
-            print("stalled share mounted on", mount)
-        else:
+        if not os.path.ismount(mount):
             process.kill()
-            print("no stalled share: FUSE is not available here (see share.log); its tests skip")
+            log.close()
+            sys.exit("the stalled share did not mount on %s although FUSE is available:\n%s"
+                     % (mount, open(os.path.join(base, "share.log")).read()))
+        with open(pidfile, "w") as f:
+            f.write(str(process.pid))
+        print("stalled share mounted on", mount)
     elif command == "stop":
         control_hold = os.path.join(control, "hold")
         if os.path.exists(control_hold):
