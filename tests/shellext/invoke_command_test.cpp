@@ -53,7 +53,8 @@ std::wstring LongPath(const std::wstring& path) {
 ShellExtension& ModuleAlone() {
     static ShellExtension& extension = []() -> ShellExtension& {
         const std::wstring folder = Wide(TestData("shellext-alone"));
-        CreateDirectoryW(folder.c_str(), nullptr);
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(folder), ignored);
         const std::wstring dll = folder + L"\\korvella.dll";
         if (!CopyFileW(Wide(TestTool("korvella.dll")).c_str(), dll.c_str(), FALSE))
             throw std::runtime_error("korvella.dll cannot be copied to " + Utf8(folder));
