@@ -6,8 +6,14 @@
 ;   ICON        the program's icon
 ; and includes product.nsh, read from korvella.exe's version resource:
 ;   PRODUCT_NAME, PUBLISHER, VERSION (a.b.c.d), COPYRIGHT
-; Silent use: korvella-setup.exe /S [/D=folder]; exit code 0 on success, 2 when Korvella is
-; running (nothing is changed then).
+; Silent use: korvella-setup.exe /S [/D=folder]. Exit codes: 0 installed; 2 Korvella is running
+; (nothing is changed then); 3 installed, but the context-menu entry could not be registered.
+; Each install writes its steps to install.log in the install folder.
+; The uninstaller (uninstall.exe [/S]) copies itself to %TEMP%, starts that copy and returns 0
+; at once: its exit code says only that the copy was started. To wait for the removal and get
+; its exit code (0 removed, 2 Korvella is running and nothing was removed), run it in place:
+;   uninstall.exe /S _?=<install folder>
+; which removes everything but uninstall.exe itself and the folder holding it.
 Unicode true
 ManifestDPIAware true
 RequestExecutionLevel admin
@@ -20,12 +26,17 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
-; The program's settings: the shell extension finds the program through their "path" value.
-!define SETTINGS_KEY "Software\Quorvane\korvella\Settings"
+; The program's settings (the uninstaller offers to remove them).
 !define PROGRAM_KEY "Software\Quorvane\korvella"
 !define MAKER_KEY "Software\Quorvane"
-!define MAIN_WINDOW_CLASS "Tmainform"
+; Held by korvella.exe while it runs (src/win/running_mark.h). Global\: this install replaces
+; files that a program in any session may run from, and the installer may run in another session.
+!define RUNNING_MUTEX "Global\Quorvane.Korvella.Running"
+!define SYNCHRONIZE 0x00100000
+!define ERROR_ACCESS_DENIED 5
 !define EXIT_PROGRAM_RUNNING 2
+!define EXIT_REGISTRATION_FAILED 3
+!define INSTALL_LOG "install.log"
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUTFILE}"
@@ -44,7 +55,8 @@ VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\korvella.exe"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgramUnelevated
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
@@ -53,12 +65,16 @@ VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Waits until no Korvella window is open: asks the user to close it, or, silent or cancelled,
-; ends with EXIT_PROGRAM_RUNNING before anything was changed.
+; Waits until no korvella.exe runs (none holds its mutex): asks the user to close it, or,
+; silent or cancelled, ends with EXIT_PROGRAM_RUNNING before anything was changed. Another
+; user's program makes the mutex exist but refuses access to it: that counts as running too.
 !macro CLOSE_RUNNING_PROGRAM
   ${Do}
-    FindWindow $0 "${MAIN_WINDOW_CLASS}"
-    ${If} $0 = 0
+    System::Call 'kernel32::OpenMutexW(i ${SYNCHRONIZE}, i 0, w "${RUNNING_MUTEX}") p.r0 ?e'
+    Pop $1
+    ${If} $0 != 0
+      System::Call 'kernel32::CloseHandle(p r0)'
+    ${ElseIf} $1 != ${ERROR_ACCESS_DENIED}
       ${Break}
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
@@ -93,28 +109,74 @@ FunctionEnd
   Call ${__MACRO_PREFIX}RunRegsvr32
 !macroend
 
-; A DLL the file manager holds cannot be replaced; it can be renamed, and the old copy is
-; removed at the next restart.
-!macro PLACE_LOADED_DLL SOURCE TARGET
-  Delete "${TARGET}.old"
-  ${If} ${FileExists} "${TARGET}"
-    Delete "${TARGET}"
-    ${If} ${FileExists} "${TARGET}"
-      Rename "${TARGET}" "${TARGET}.old"
-      Delete /REBOOTOK "${TARGET}.old"
+; The installer's log, install.log in the install folder: open while the files are placed.
+Var Log
+!macro LOG TEXT
+  DetailPrint "${TEXT}"
+  ${If} $Log != ""
+    FileWriteUTF16LE $Log "${TEXT}$\r$\n"
+  ${EndIf}
+!macroend
+
+; A DLL the file manager holds cannot be deleted or replaced; it can be renamed. It moves to a
+; name no other file has (DLL.N.old), and only that name is queued for deletion at the next
+; restart: a restart never deletes a DLL installed after the queueing. Copies of earlier renames
+; that are no longer loaded go at once. $R0 = the DLL. Defined for the installer and uninstaller.
+!macro DEFINE_MOVE_LOADED_DLL PREFIX
+Function ${PREFIX}MoveLoadedDllAside
+  ${GetParent} "$R0" $R3
+  ${GetFileName} "$R0" $R4
+  FindFirst $R5 $R6 "$R0.*.old"
+  ${DoWhile} $R6 != ""
+    Delete "$R3\$R6"
+    FindNext $R5 $R6
+  ${Loop}
+  FindClose $R5
+  ${If} ${FileExists} "$R0"
+    Delete "$R0"
+    ${If} ${FileExists} "$R0"
+      StrCpy $R5 1
+      ${DoWhile} ${FileExists} "$R0.$R5.old"
+        IntOp $R5 $R5 + 1
+      ${Loop}
+      Rename "$R0" "$R0.$R5.old"
+      Delete /REBOOTOK "$R0.$R5.old"
+      !insertmacro LOG "$R4 is in use: renamed to $R4.$R5.old, which is deleted at the next restart."
     ${EndIf}
   ${EndIf}
+FunctionEnd
+!macroend
+!macro MOVE_LOADED_DLL_ASIDE DLL
+  StrCpy $R0 "${DLL}"
+  Call ${__MACRO_PREFIX}MoveLoadedDllAside
+!macroend
+!insertmacro DEFINE_MOVE_LOADED_DLL ""
+!insertmacro DEFINE_MOVE_LOADED_DLL "un."
+!macro PLACE_LOADED_DLL SOURCE TARGET
+  !insertmacro MOVE_LOADED_DLL_ASIDE "${TARGET}"
   File "/oname=${TARGET}" "${SOURCE}"
 !macroend
+
 
 Function .onInit
   SetShellVarContext all
   !insertmacro CLOSE_RUNNING_PROGRAM
 FunctionEnd
 
+; The finish page's "Run": the installer runs elevated, and a program it started would be
+; elevated too and refuse drops from the (unelevated) file manager. The file manager starts
+; it instead, as the signed-in user.
+Function StartProgramUnelevated
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\korvella.exe"'
+FunctionEnd
+
 Section "${PRODUCT_NAME}" SecProgram
   SectionIn RO
+  ; Checked again now: the program may have been started while the pages were shown.
+  !insertmacro CLOSE_RUNNING_PROGRAM
   SetOutPath "$INSTDIR"
+  FileOpen $Log "$INSTDIR\${INSTALL_LOG}" w
+  FileWriteUTF16LE /BOM $Log "Installing ${PRODUCT_NAME} ${VERSION} into $INSTDIR.$\r$\n"
   SetOverwrite on
   File "${DIST}\korvella.exe"
   File "${DIST}\korvella-probe.exe"
@@ -124,9 +186,13 @@ Section "${PRODUCT_NAME}" SecProgram
   File "${DIST}\THIRD-PARTY-NOTICES.txt"
   !define __MACRO_PREFIX ""
   !insertmacro PLACE_LOADED_DLL "${DIST}\korvella.dll" "$INSTDIR\korvella.dll"
+  ClearErrors
   !insertmacro REGSVR32 "" "$INSTDIR\korvella.dll" 32
   ${If} ${Errors}
-    DetailPrint "The context-menu entry could not be registered (32-bit)."
+    !insertmacro LOG "The context-menu entry could not be registered (32-bit): regsvr32 exit code $0."
+    SetErrorLevel ${EXIT_REGISTRATION_FAILED}
+  ${Else}
+    !insertmacro LOG "The context-menu entry is registered (32-bit)."
   ${EndIf}
   ${If} ${RunningX64}
     CreateDirectory "$INSTDIR\x64"
@@ -134,13 +200,16 @@ Section "${PRODUCT_NAME}" SecProgram
     ClearErrors
     !insertmacro REGSVR32 "" "$INSTDIR\x64\korvella.dll" 64
     ${If} ${Errors}
-      DetailPrint "The context-menu entry could not be registered (64-bit)."
+      !insertmacro LOG "The context-menu entry could not be registered (64-bit): regsvr32 exit code $0."
+      SetErrorLevel ${EXIT_REGISTRATION_FAILED}
+    ${Else}
+      !insertmacro LOG "The context-menu entry is registered (64-bit)."
     ${EndIf}
   ${EndIf}
   !undef __MACRO_PREFIX
-
-  ; The installing user's context-menu entry finds the program before its first start.
-  WriteRegStr HKCU "${SETTINGS_KEY}" "path" "$INSTDIR\"
+  ; A DLL renamed above is deleted at the next restart, but nothing needs that restart: the
+  ; finish page must not propose one.
+  SetRebootFlag false
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\korvella.exe"
 
@@ -157,6 +226,9 @@ Section "${PRODUCT_NAME}" SecProgram
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+  !insertmacro LOG "Done."
+  FileClose $Log
+  StrCpy $Log ""
 SectionEnd
 
 Section /o "Desktop shortcut" SecDesktop
@@ -174,12 +246,16 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  ; Checked again now: the program may have been started while the confirmation was shown.
+  !insertmacro CLOSE_RUNNING_PROGRAM
   !define __MACRO_PREFIX "un."
   ${If} ${RunningX64}
   ${AndIf} ${FileExists} "$INSTDIR\x64\korvella.dll"
     !insertmacro REGSVR32 "/u" "$INSTDIR\x64\korvella.dll" 64
   ${EndIf}
   !insertmacro REGSVR32 "/u" "$INSTDIR\korvella.dll" 32
+  !insertmacro MOVE_LOADED_DLL_ASIDE "$INSTDIR\korvella.dll"
+  !insertmacro MOVE_LOADED_DLL_ASIDE "$INSTDIR\x64\korvella.dll"
   !undef __MACRO_PREFIX
 
   Delete "$INSTDIR\korvella.exe"
@@ -188,10 +264,7 @@ Section "Uninstall"
   Delete "$INSTDIR\MediaInfo.dll"
   Delete "$INSTDIR\korvella.chm"
   Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
-  Delete /REBOOTOK "$INSTDIR\korvella.dll"
-  Delete /REBOOTOK "$INSTDIR\korvella.dll.old"
-  Delete /REBOOTOK "$INSTDIR\x64\korvella.dll"
-  Delete /REBOOTOK "$INSTDIR\x64\korvella.dll.old"
+  Delete "$INSTDIR\${INSTALL_LOG}"
   RMDir /REBOOTOK "$INSTDIR\x64"
   Delete "$INSTDIR\uninstall.exe"
   RMDir /REBOOTOK "$INSTDIR"

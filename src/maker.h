@@ -4,7 +4,7 @@
 namespace korvella {
 
 inline constexpr char kMakerHost[] = "www.quorvane.com";
-inline constexpr char kMakerSite[] = "http://www.quorvane.com";
+inline constexpr char kMakerSite[] = "https://www.quorvane.com";
 inline constexpr char kSupportMail[] = "support@quorvane.com";
 
 }  // namespace korvella

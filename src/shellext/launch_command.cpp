@@ -12,15 +12,17 @@ std::string FolderOf(std::string_view path) {
 std::string ProgramFileIn(std::string_view folder) { return std::string(folder) + "\\korvella.exe"; }
 
 std::vector<std::string> ProgramCandidates(std::string_view storedFolder, std::string_view moduleFolder) {
-    if (!storedFolder.empty()) return {ProgramFileIn(storedFolder)};
-    if (moduleFolder.empty()) return {};
-    std::vector<std::string> candidates{ProgramFileIn(moduleFolder)};
-    std::string_view folder = moduleFolder;
-    while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
-    const std::string parent = FolderOf(folder);
-    std::string name(folder.substr(parent.size()));
-    for (char& c : name) c = AsciiLower(c);
-    if (name == "x64" && !parent.empty()) candidates.push_back(ProgramFileIn(parent));
+    std::vector<std::string> candidates;
+    if (!moduleFolder.empty()) {
+        candidates.push_back(ProgramFileIn(moduleFolder));
+        std::string_view folder = moduleFolder;
+        while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+        const std::string parent = FolderOf(folder);
+        std::string name(folder.substr(parent.size()));
+        for (char& c : name) c = AsciiLower(c);
+        if (name == "x64" && !parent.empty()) candidates.push_back(ProgramFileIn(parent));
+    }
+    if (!storedFolder.empty()) candidates.push_back(ProgramFileIn(storedFolder));
     return candidates;
 }
 

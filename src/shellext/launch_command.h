@@ -29,11 +29,12 @@ std::string FolderOf(std::string_view path);
 // may hold a doubled one; the full-path step that follows removes it.
 std::string ProgramFileIn(std::string_view folder);
 
-// Where korvella.exe may be, in the order to try: the folder the program stored in its settings;
-// without one (the program never closed yet, or its settings were removed), the folder of this
-// extension module, and for a module in the product's "x64" subfolder (the 64-bit build) the
-// folder above it. Never a place derived from the selection or the current directory: a
-// korvella.exe planted on a stick or share beside the selected files must never run.
+// Where korvella.exe may be, in the order to try: the folder of this extension module (it ships
+// beside the program in every layout), and for a module in the product's "x64" subfolder (the
+// 64-bit build) the folder above it; then the folder the program stored in its settings, for an
+// extension registered from elsewhere. A program that moved is found beside its module, never
+// missed for a stale stored folder. Never a place derived from the selection or the current
+// directory: a korvella.exe planted on a stick or share beside the selected files must never run.
 std::vector<std::string> ProgramCandidates(std::string_view storedFolder, std::string_view moduleFolder);
 
 // A path with a blank is started through its short (8.3) form.

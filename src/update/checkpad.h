@@ -33,7 +33,7 @@ public:
     TmGetNewVer(const TmGetNewVer&) = delete;
     TmGetNewVer& operator=(const TmGetNewVer&) = delete;
 
-    std::string URLCurrVerFile = "http://www.quorvane.com/korvella/korvella.xml";
+    std::string URLCurrVerFile = "https://www.quorvane.com/korvella/korvella.xml";
     std::string SiteName = "www.quorvane.com";
     bool FailureDlg = true;
     bool DownloadDlg = true;

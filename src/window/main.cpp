@@ -8,6 +8,7 @@
 #include "media/properties.h"
 #include "win/console_report.h"
 #include "win/file_paths.h"
+#include "win/running_mark.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
 #include "window/mainform.h"
@@ -29,6 +30,7 @@ std::vector<std::string> Arguments() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace korvella::window;
+    const korvella::win::UniqueHandle runningMark = korvella::win::HoldRunningMark();
     Win32Dialogs dialogs;
     korvella::win::ConsoleReport console;  // started from a console: a line per converted file
     try {

@@ -328,7 +328,7 @@ void Tmainform::FormCreate() {
     MakeLinkFont();
 
     updater_ = std::make_unique<update::TmGetNewVer>(hwnd_, dialogs_);
-    updater_->URLCurrVerFile = "http://www.quorvane.com/korvella/korvella.xml";
+    updater_->URLCurrVerFile = "https://www.quorvane.com/korvella/korvella.xml";
     updater_->SiteName = kMakerHost;
     updater_->FailureDlg = true;
     updater_->DownloadDlg = true;

@@ -18,19 +18,19 @@ void openhelp(const std::string& file, const std::string& topic) {
 
 const std::array<Companion, 7> kCompanions = {{
     {"Quorvane Audio Cutter", "Software\\Quorvane\\AudioCutter", "audiocutter.exe", "",
-     "http://www.quorvane.com/audiocutter/?ref=korvella"},
+     "https://www.quorvane.com/audiocutter/?ref=korvella"},
     {"Quorvane Video Joiner", "Software\\Quorvane\\VideoJoiner", "videojoiner.exe", "",
-     "http://www.quorvane.com/videojoiner/?ref=korvella"},
+     "https://www.quorvane.com/videojoiner/?ref=korvella"},
     {"Quorvane Video Splitter", "Software\\Quorvane\\VideoSplitter", "videosplitter.exe", "",
-     "http://www.quorvane.com/videosplitter/?ref=korvella"},
+     "https://www.quorvane.com/videosplitter/?ref=korvella"},
     {"Quorvane Tag Editor", "Software\\Quorvane\\TagEditor", "tageditor.exe", "",
-     "http://www.quorvane.com/tageditor/?ref=korvella"},
+     "https://www.quorvane.com/tageditor/?ref=korvella"},
     {"Quorvane CD Ripper", "Software\\Quorvane\\CDRipper", "cdripper.exe", "",
-     "http://www.quorvane.com/cdripper/?ref=korvella"},
+     "https://www.quorvane.com/cdripper/?ref=korvella"},
     {"Quorvane Screen Recorder", "Software\\Quorvane\\ScreenRecorder", "screenrecorder.exe", "",
-     "http://www.quorvane.com/screenrecorder/?ref=korvella"},
+     "https://www.quorvane.com/screenrecorder/?ref=korvella"},
     {"Quorvane DVD Burner", "Software\\Quorvane\\DVDBurner", "dvdburner.exe", "",
-     "http://www.quorvane.com/dvdburner/?ref=korvella"},
+     "https://www.quorvane.com/dvdburner/?ref=korvella"},
 }};
 
 void runcompanion(UserDialogs& dialogs, HWND owner, const std::string& key, const std::string& program,

@@ -1,6 +1,7 @@
 // InvokeCommand starts a real process: a small recorder copied into a folder as korvella.exe,
-// found through the "Path" value of the program's settings key, writes down the command line
-// and current directory it got. Serial: the tests change that registry value.
+// found beside the extension module or through the "Path" value of the program's settings key,
+// writes down the command line and current directory it got. Serial: the tests change that
+// registry value.
 #include "shell_host.h"
 
 #ifdef KORVELLA_WITH_PROGRAM
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace korvella::test {
 namespace {
@@ -43,6 +45,22 @@ std::wstring LongPath(const std::wstring& path) {
     wchar_t buffer[4096];
     const DWORD length = GetLongPathNameW(path.c_str(), buffer, 4096);
     return length ? std::wstring(buffer, length) : path;
+}
+
+// This tree's korvella.dll loaded from a folder of its own: the extension starts a korvella.exe
+// beside itself first, and the tree's bin folder holds the real program. Through this copy the
+// stored folder decides.
+ShellExtension& ModuleAlone() {
+    static ShellExtension& extension = []() -> ShellExtension& {
+        const std::wstring folder = Wide(TestData("shellext-alone"));
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(folder), ignored);
+        const std::wstring dll = folder + L"\\korvella.dll";
+        if (!CopyFileW(Wide(TestTool("korvella.dll")).c_str(), dll.c_str(), FALSE))
+            throw std::runtime_error("korvella.dll cannot be copied to " + Utf8(folder));
+        return *new ShellExtension(dll);
+    }();
+    return extension;
 }
 
 class InvokeCommandTest : public ::testing::Test {
@@ -88,7 +106,7 @@ protected:
     void RestoreStoredPath() { hadPath_ ? SetStoredPath(savedPath_) : DeleteStoredPath(); }
 
     ComPtr<IContextMenu> HandlerFor(const std::vector<std::wstring>& names) {
-        ComPtr<IContextMenu> handler = ShellExtension::Get().NewHandler();
+        ComPtr<IContextMenu> handler = ModuleAlone().NewHandler();
         EXPECT_EQ(InitializeHandler(handler.get(), ShellDataObject(clips_->path(), names).get()), S_OK);
         return handler;
     }
@@ -159,7 +177,7 @@ TEST_F(InvokeCommandTest, AFolderFirstStartsInItsParentAndLongPathsPassWhole) {
 
     const std::wstring subDir = clips_->path() + L"\\sub dir";
     const std::wstring longPath = clips_->path() + L"\\" + std::wstring(300, L'd') + L"\\clip.flv";
-    ComPtr<IContextMenu> handler = ShellExtension::Get().NewHandler();
+    ComPtr<IContextMenu> handler = ModuleAlone().NewHandler();
     ASSERT_EQ(InitializeHandler(handler.get(), DropListDataObject({subDir, longPath}).get()), S_OK);
 
     EXPECT_EQ(Invoke(handler.get()), S_OK);
@@ -178,41 +196,61 @@ TEST_F(InvokeCommandTest, EachHandlerStartsWithItsOwnSelection) {
     EXPECT_EQ(launch.commandLine.substr(launch.commandLine.find(' ')), " \"" + Clip(L"a.flv") + "\"");
 }
 
-// Without a stored folder the program beside the extension module is started (for a module in
-// the product's x64 subfolder, the one above it), and otherwise nothing: a korvella.exe planted
-// at the root of the selection's drive or in the selection's folder never runs. Each case loads
-// a copy of this tree's korvella.dll from its own folder.
-TEST_F(InvokeCommandTest, WithoutAStoredFolderOnlyTheProgramBesideTheModuleIsStarted) {
+// The program beside the extension module is started (for a module in the product's x64
+// subfolder, the one above it) whatever the stored folder says: a program that moved keeps its
+// menu. The stored folder is tried only when no program is beside the module, and otherwise
+// nothing starts: a korvella.exe planted at the root of the selection's drive or in the
+// selection's folder never runs. Each case loads a copy of this tree's korvella.dll from its own
+// folder.
+TEST_F(InvokeCommandTest, TheProgramBesideTheModuleIsStartedBeforeTheStoredFolder) {
     wchar_t root[] = L"C:\\korvella.exe";
     root[0] = clips_->path()[0];
     InstallRecorder(root);
     InstallRecorder(clips_->path() + L"\\korvella.exe");
     ShellExtension::Get();  // this tree's module is loaded too: the copies must load beside it
 
+    enum class Stored { Missing, Empty, Moved, Elsewhere };  // Elsewhere: app_, which holds a program
     struct Case {
-        bool emptyValue;            // "Path" present but empty, else missing
+        Stored stored;
         const wchar_t* moduleIn;    // the module's folder, below the case's folder
         const wchar_t* programIn;   // where korvella.exe is, below the case's folder; null: nowhere
     };
     const Case cases[] = {
-        {false, L"", L""},
-        {true, L"", L""},
-        {false, L"x64", L""},
-        {false, L"x64", L"x64"},
-        {false, L"", nullptr},
-        {false, L"bin", L""},  // only the x64 folder looks one level up
+        {Stored::Missing, L"", L""},
+        {Stored::Empty, L"", L""},
+        {Stored::Moved, L"", L""},
+        {Stored::Elsewhere, L"", L""},
+        {Stored::Missing, L"x64", L""},
+        {Stored::Moved, L"x64", L""},
+        {Stored::Missing, L"x64", L"x64"},
+        {Stored::Missing, L"", nullptr},
+        {Stored::Moved, L"", nullptr},
+        {Stored::Elsewhere, L"", nullptr},
+        {Stored::Missing, L"bin", L""},  // only the x64 folder looks one level up
     };
+    const wchar_t* const storedNames[] = {L"missing", L"empty", L"moved away", L"elsewhere"};
+    const std::wstring elsewhere = app_->path() + L"\\korvella.exe";
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(std::wstring(L"module in '") + c.moduleIn + L"', program in '" +
-                          (c.programIn ? c.programIn : L"<none>") + L"', value " + (c.emptyValue ? L"empty" : L"missing")));
-        c.emptyValue ? SetStoredPath(L"") : DeleteStoredPath();
+                          (c.programIn ? c.programIn : L"<none>") + L"', stored " +
+                          storedNames[static_cast<int>(c.stored)]));
+        switch (c.stored) {
+            case Stored::Missing: DeleteStoredPath(); break;
+            case Stored::Empty: SetStoredPath(L""); break;
+            case Stored::Moved: SetStoredPath(app_->path() + L"\\moved away\\"); break;
+            case Stored::Elsewhere: SetStoredPath(app_->path() + L"\\"); break;
+        }
         DeleteFileW(record_.c_str());
         TempFolder product(L"korvella-product");
         const std::wstring moduleFolder = *c.moduleIn ? product.Folder(c.moduleIn) : product.path();
         ASSERT_TRUE(CopyFileW(Wide(TestTool("korvella.dll")).c_str(), (moduleFolder + L"\\korvella.dll").c_str(), FALSE));
-        const std::wstring program = product.path() + (c.programIn && *c.programIn ? L"\\" + std::wstring(c.programIn) : L"") + L"\\korvella.exe";
-        if (c.programIn) InstallRecorder(program);
-        const bool expectStart = c.programIn && std::wstring(c.moduleIn) != L"bin";
+        const std::wstring beside = product.path() + (c.programIn && *c.programIn ? L"\\" + std::wstring(c.programIn) : L"") + L"\\korvella.exe";
+        if (c.programIn) InstallRecorder(beside);
+        std::wstring expected;  // the program that starts; empty: none
+        if (c.programIn && std::wstring(c.moduleIn) != L"bin")
+            expected = beside;
+        else if (c.stored == Stored::Elsewhere)
+            expected = elsewhere;
         {
             ShellExtension copy(moduleFolder + L"\\korvella.dll");
             ASSERT_NE(copy.module(), ShellExtension::Get().module());
@@ -220,11 +258,11 @@ TEST_F(InvokeCommandTest, WithoutAStoredFolderOnlyTheProgramBesideTheModuleIsSta
             ASSERT_EQ(InitializeHandler(handler.get(), ShellDataObject(clips_->path(), {L"a.flv"}).get()), S_OK);
             MessageBoxAnswerer answerer(L"Error");
             EXPECT_EQ(Invoke(handler.get()), S_OK);
-            EXPECT_EQ(answerer.seen(), !expectStart);
-            if (expectStart) {
+            EXPECT_EQ(answerer.seen(), expected.empty());
+            if (!expected.empty()) {
                 const Launch launch = WaitForLaunch();
                 const std::string started = launch.commandLine.substr(0, launch.commandLine.find(' '));
-                EXPECT_EQ(_wcsicmp(LongPath(Wide(started)).c_str(), program.c_str()), 0) << started;
+                EXPECT_EQ(_wcsicmp(LongPath(Wide(started)).c_str(), expected.c_str()), 0) << started;
             } else {
                 EXPECT_EQ(answerer.text(), L"Error executing Korvella.");
                 EXPECT_FALSE(Launched());
@@ -273,7 +311,7 @@ TEST_F(InvokeCommandTest, ASelectionBeyondTheCommandLineLimitSaysTooManyItems) {
         ASSERT_EQ(line.size(), length);
 
         DeleteFileW(record_.c_str());
-        ComPtr<IContextMenu> handler = ShellExtension::Get().NewHandler();
+        ComPtr<IContextMenu> handler = ModuleAlone().NewHandler();
         ASSERT_EQ(InitializeHandler(handler.get(), DropListDataObject(paths).get()), S_OK);
         MessageBoxAnswerer answerer(L"Error");
         EXPECT_EQ(Invoke(handler.get()), S_OK);
@@ -298,7 +336,7 @@ TEST_F(InvokeCommandTest, AFolderThatCannotBeEnteredStartsNothing) {
     SetStoredPath(app_->path() + L"\\");
     const std::wstring gone = clips_->Folder(L"gone");
     clips_->File(L"gone\\c.flv");
-    ComPtr<IContextMenu> handler = ShellExtension::Get().NewHandler();
+    ComPtr<IContextMenu> handler = ModuleAlone().NewHandler();
     ASSERT_EQ(InitializeHandler(handler.get(), ShellDataObject(gone, {L"c.flv"}).get()), S_OK);
     DeleteFileW((gone + L"\\c.flv").c_str());
     RemoveDirectoryW(gone.c_str());
@@ -320,7 +358,7 @@ TEST_F(InvokeCommandTest, RefusedCommands) {
     ComPtr<IContextMenu> handler = HandlerFor({L"a.flv"});
     EXPECT_EQ(Invoke(handler.get(), reinterpret_cast<UINT_PTR>("open")), E_FAIL);
     EXPECT_EQ(Invoke(handler.get(), 1), E_INVALIDARG);
-    EXPECT_EQ(Invoke(ShellExtension::Get().NewHandler().get()), E_FAIL);  // nothing selected yet
+    EXPECT_EQ(Invoke(ModuleAlone().NewHandler().get()), E_FAIL);  // nothing selected yet
     EXPECT_FALSE(Launched());
 }
 

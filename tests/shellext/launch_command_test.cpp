@@ -26,21 +26,24 @@ TEST(LaunchCommand, ProgramFileIsAppendedWithoutLookingAtTheTrailingBackslash) {
     EXPECT_EQ(ProgramFileIn("C:\\Apps\\Korvella"), "C:\\Apps\\Korvella\\korvella.exe");
 }
 
-TEST(LaunchCommand, ProgramIsLookedForInTheStoredFolderElseBesideTheModule) {
+TEST(LaunchCommand, ProgramIsLookedForBesideTheModuleThenInTheStoredFolder) {
     struct Case {
         const char* stored;
         const char* module;
         std::vector<std::string> candidates;
     };
     const Case cases[] = {
-        {"C:\\Apps\\Korvella\\", "D:\\Ext\\", {"C:\\Apps\\Korvella\\\\korvella.exe"}},
+        // A stored folder that no longer holds the program (it moved) comes last, never alone.
+        {"C:\\Apps\\Korvella\\", "D:\\Ext\\", {"D:\\Ext\\\\korvella.exe", "C:\\Apps\\Korvella\\\\korvella.exe"}},
         {"", "D:\\Ext\\", {"D:\\Ext\\\\korvella.exe"}},
         // The 64-bit module ships in the product's x64 subfolder, below korvella.exe.
         {"", "D:\\Korvella\\x64\\", {"D:\\Korvella\\x64\\\\korvella.exe", "D:\\Korvella\\\\korvella.exe"}},
-        {"", "D:\\Korvella\\X64\\", {"D:\\Korvella\\X64\\\\korvella.exe", "D:\\Korvella\\\\korvella.exe"}},
+        {"C:\\Old\\", "D:\\Korvella\\X64\\",
+         {"D:\\Korvella\\X64\\\\korvella.exe", "D:\\Korvella\\\\korvella.exe", "C:\\Old\\\\korvella.exe"}},
         {"", "D:\\Korvella\\x644\\", {"D:\\Korvella\\x644\\\\korvella.exe"}},
         {"", "D:\\x64\\", {"D:\\x64\\\\korvella.exe", "D:\\\\korvella.exe"}},
         {"", "D:\\", {"D:\\\\korvella.exe"}},
+        {"C:\\Apps\\", "", {"C:\\Apps\\\\korvella.exe"}},
         // Nothing to go by: no place at all, never the root of some drive.
         {"", "", {}},
     };

@@ -1,5 +1,6 @@
-// The update checker under Wine against a real HTTP server on 127.0.0.1 (version_server.py,
-// started by CTest), with the real WinInet, MSXML and version resource. Message boxes are
+// The update checker under Wine against a real HTTPS server on 127.0.0.1 (version_server.py,
+// started by CTest; its test authority is trusted by this prefix), with the real WinInet, MSXML
+// and version resource. Message boxes are
 // answered through the dialogs interface; download addresses go to the real shell, whose
 // http handler is pointed at launch_recorder.exe for the tests that open one.
 #include "update/checkpad.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "support/launch_record.h"
+#include "support/test_authority.h"
 #include "support/test_paths.h"
 #include "update/version_resource.h"
 #include "win/reg_key.h"
@@ -56,21 +58,25 @@ public:
     void ShowFolder(HWND, const std::string&) override {}
 };
 
-// The server's port and a port nobody listens on, from the state file the fixture wrote.
+// The server's ports and a port nobody listens on, from the state file the fixture wrote.
 struct Ports {
-    int server = 0;
+    int http = 0;
     int closed = 0;
+    int https = 0;      // a certificate from the trusted test authority
+    int untrusted = 0;  // a certificate that signed itself
 };
 
 Ports ServerPorts() {
     std::ifstream state(test::FromEnv("KORVELLA_TESTDATA", "update_server.state"));
     Ports ports;
-    state >> ports.server >> ports.closed;
+    int process = 0;
+    state >> ports.http >> ports.closed >> process >> ports.https >> ports.untrusted;
     return ports;
 }
 
-std::string Address(const std::string& pathAndQuery, int port = ServerPorts().server) {
-    return "http://127.0.0.1:" + std::to_string(port) + pathAndQuery;
+// The certificates name localhost, not the address.
+std::string Address(const std::string& pathAndQuery, int port = ServerPorts().https) {
+    return "https://localhost:" + std::to_string(port) + pathAndQuery;
 }
 
 const std::string kVersionQuestion = "There's a new version 2.3.0.0 of this program\r\navaliable at: "
@@ -99,6 +105,10 @@ std::string QueryValue(const std::string& text) {
 
 class UpdateCheck : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        if (!test::TrustVersionServerAuthority()) ADD_FAILURE() << "the server's test authority is not trusted";
+    }
+
     // Runs one check on this (the window) thread's messages until it has ended.
     void RunCheck(TmGetNewVer& checker) {
         checker.CheckNewVersion();
@@ -164,6 +174,8 @@ TEST_F(UpdateCheck, FailedDownloadsWarnWithoutHanging) {
         {Address("/chunked?version=2.3.0.0"), false},  // no Content-Length
         {Address("/pad", ServerPorts().closed), true},  // connection refused
         {Address("/silent"), true},                      // never answers: the time-out ends it
+        // A certificate nobody vouches for fails like any download, and nothing asks to accept it.
+        {Address("/pad?version=2.3.0.0", ServerPorts().untrusted), true},
         {"http://no-such-host.invalid/korvella/korvella.xml", true},
     };
     for (const Case& c : cases) {

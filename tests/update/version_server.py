@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
-"""HTTP server on 127.0.0.1 for the update check tests, started and stopped as a CTest fixture.
+"""HTTP and HTTPS server on 127.0.0.1 for the update check tests, started and stopped as a CTest
+fixture.
 
-  version_server.py start STATE   starts the server in the background; STATE gets two lines:
-                                  the server's port and a port nobody listens on
+  version_server.py start STATE   starts the server in the background; STATE gets five lines:
+                                  the HTTP port, a port nobody listens on, the server's process,
+                                  the HTTPS port (a certificate for localhost and www.quorvane.com
+                                  from a test authority, whose certificate is written to
+                                  STATE.ca.der for the tests to trust), and an HTTPS port whose
+                                  certificate signed itself (trusted by nobody)
   version_server.py stop STATE    ends it
+
+Every port answers the same paths. The HTTP port also serves as a proxy for https addresses:
+CONNECT opens a tunnel to the same paths over TLS with the test authority's certificate.
 
 Paths (query ?version=V&url=U):
   /pad        a version file with Content-Length; url defaults to one naming the User-Agent
@@ -18,13 +26,15 @@ Paths (query ?version=V&url=U):
               long (a read of 1 kB completes every second), but minutes for the whole body
   /hits?path=P  how many requests P (path and query) has had
   /korvella/korvella.xml  the program's own version file, for the window's check through this
-              server as its proxy; it publishes the version in STATE.version (2.2.2.0 without one)
+              server as its proxy, over https only (a CONNECT tunnel); it publishes the version
+              in STATE.version (2.2.2.0 without one)
 """
-import http.server, os, signal, socket, sys, threading, time, urllib.parse
+import http.server, os, shutil, signal, socket, ssl, subprocess, sys, tempfile, threading, time, urllib.parse
 from collections import Counter
 
 hits = Counter()
 state_path = None
+tunnel_context = None  # TLS inside a CONNECT tunnel
 
 def pad(version, url, encoding="utf-8", program=True, web=True):
     declared = "UTF-16" if encoding.startswith("utf-16") else encoding
@@ -55,6 +65,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
         self.close_connection = True
+
+    def do_CONNECT(self):
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            tls = tunnel_context.wrap_socket(self.connection, server_side=True)
+        except OSError:
+            return  # the client refused the certificate
+        Handler(tls, self.client_address, self.server)
 
     def do_GET(self):
         parsed = urllib.parse.urlsplit(self.path)
@@ -108,7 +128,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.1)
             except OSError:
                 pass  # the client gave up
-        elif path == "/korvella/korvella.xml":
+        elif path == "/korvella/korvella.xml" and isinstance(self.connection, ssl.SSLSocket):
             try:
                 with open(state_path + ".version") as f:
                     version = f.read().strip()
@@ -120,16 +140,66 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send_body(b"unknown", status=404)
 
+class TlsServer(http.server.ThreadingHTTPServer):
+    """Each connection's handshake runs in its own thread: a client that refuses the certificate
+    costs only its own request."""
+    def __init__(self, context):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.context = context
+        self.daemon_threads = True
+
+    def finish_request(self, request, client_address):
+        try:
+            request = self.context.wrap_socket(request, server_side=True)
+        except OSError:
+            return
+        Handler(request, client_address, self)
+
+def make_certificates(folder):
+    """A test authority and a server certificate it signed, and a certificate that signed itself."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True)
+    config = os.path.join(folder, "openssl.cnf")
+    with open(config, "w") as f:
+        f.write("[req]\ndistinguished_name=dn\n[dn]\n"
+                "[authority]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
+                "[server]\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,keyEncipherment\n"
+                "extendedKeyUsage=serverAuth\nsubjectAltName=DNS:localhost,DNS:www.quorvane.com\n")
+    f = lambda name: os.path.join(folder, name)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=Korvella Test Authority",
+            "-config", config, "-extensions", "authority", "-keyout", f("ca.key"), "-out", f("ca.pem"))
+    openssl("req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-config", config,
+            "-keyout", f("server.key"), "-out", f("server.csr"))
+    openssl("x509", "-req", "-days", "30", "-in", f("server.csr"), "-CA", f("ca.pem"), "-CAkey", f("ca.key"),
+            "-CAcreateserial", "-extfile", config, "-extensions", "server", "-out", f("server.pem"))
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=localhost",
+            "-config", config, "-extensions", "server", "-keyout", f("self.key"), "-out", f("self.pem"))
+    openssl("x509", "-in", f("ca.pem"), "-outform", "der", "-out", f("ca.der"))
+
+def tls_context(folder, name):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(folder, name + ".pem"), os.path.join(folder, name + ".key"))
+    return context
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
 
 def start(state):
-    global state_path
+    global state_path, tunnel_context
     state_path = state
+    folder = tempfile.mkdtemp(prefix="korvella-tls-")
+    make_certificates(folder)
+    with open(state + ".ca.der.partial", "wb") as out, open(os.path.join(folder, "ca.der"), "rb") as der:
+        out.write(der.read())
+    os.replace(state + ".ca.der.partial", state + ".ca.der")
+    tunnel_context = tls_context(folder, "server")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    trusted = TlsServer(tls_context(folder, "server"))
+    untrusted = TlsServer(tls_context(folder, "self"))
+    shutil.rmtree(folder)  # the keys are loaded
     if os.fork():
         os._exit(0)  # the fixture step returns once the child has written the state file
     os.setsid()
@@ -137,14 +207,17 @@ def start(state):
     for fd in (0, 1, 2):
         os.dup2(devnull, fd)
     with open(state + ".partial", "w") as f:
-        f.write(f"{server.server_address[1]}\n{free_port()}\n{os.getpid()}\n")
+        f.write(f"{server.server_address[1]}\n{free_port()}\n{os.getpid()}\n"
+                f"{trusted.server_address[1]}\n{untrusted.server_address[1]}\n")
     os.replace(state + ".partial", state)
+    for tls in (trusted, untrusted):  # threads made before the fork would not be in this process
+        threading.Thread(target=tls.serve_forever, daemon=True).start()
     server.serve_forever()
 
 def main():
     command, state = sys.argv[1], sys.argv[2]
     if command == "start":
-        for stale in (state, state + ".version"):
+        for stale in (state, state + ".version", state + ".ca.der"):
             try:
                 os.remove(stale)
             except FileNotFoundError:

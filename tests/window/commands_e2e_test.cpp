@@ -236,7 +236,7 @@ TEST(Commands, ToolsEntriesStartTheCompanionOrOpenItsPage) {
     {
         // The key is there, its "path" value is not: not installed.
         const std::string record = TestData("commands\\companion-page.txt");
-        SchemeHandlerRecorder browser("http", record);
+        SchemeHandlerRecorder browser("https", record);
         Program program;  // the recorder learns the record's name from the program's environment
         ASSERT_TRUE(program.Main());
         program.Command(IDM_TOOL_FIRST);
@@ -245,7 +245,7 @@ TEST(Commands, ToolsEntriesStartTheCompanionOrOpenItsPage) {
         EXPECT_EQ(box.text, "Component not installed.\r\nPlease download and install it from our site.");
         program.Answer(box, IDOK);
         ASSERT_TRUE(Wait([&] { return !RecordedCommandLine(record).empty(); }, 30000));
-        EXPECT_NE(RecordedCommandLine(record).find("http://www.quorvane.com/audiocutter/?ref=korvella"), std::string::npos)
+        EXPECT_NE(RecordedCommandLine(record).find("https://www.quorvane.com/audiocutter/?ref=korvella"), std::string::npos)
             << RecordedCommandLine(record);
         Close(program);
     }
@@ -275,8 +275,8 @@ TEST(Commands, LinksOpenTheMakersSiteAndMail) {
     Settings::Remove();
     struct Case { const char* scheme; int control; bool inSettings; const char* address; };
     const Case cases[] = {
-        {"http", IDC_LABEL3, false, "\"http://www.quorvane.com/?ref=korvella\""},
-        {"http", IDC_LABEL15, true, "\"http://www.quorvane.com\""},
+        {"https", IDC_LABEL3, false, "\"https://www.quorvane.com/?ref=korvella\""},
+        {"https", IDC_LABEL15, true, "\"https://www.quorvane.com\""},
         {"mailto", IDC_LABEL17, true, "\"mailto:support@quorvane.com\""},
     };
     for (const Case& c : cases) {

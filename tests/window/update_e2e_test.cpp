@@ -2,7 +2,8 @@
 // (tests/update/version_server.py). The window's checker asks its fixed product address; Wine's
 // WinInet is pointed at the local server as its proxy through the real registry (the Internet
 // Settings the user's browser settings live in), so the product itself is unchanged. The server
-// answers that address with the version written to its STATE.version file.
+// answers that address with the version written to its STATE.version file, only over https
+// (through a CONNECT tunnel, with a certificate from a test authority this prefix trusts).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "support/korvella_process.h"
+#include "support/test_authority.h"
 #include "support/test_paths.h"
 #include "window/command_ids.h"
 
@@ -76,6 +78,7 @@ void Publish(const std::string& version) {
 TEST(EndToEnd, CheckUpdatesAsksAboutANewerVersionAndConfirmsTheLatest) {
     const int port = ServerPort();
     ASSERT_GT(port, 0);
+    ASSERT_TRUE(korvella::test::TrustVersionServerAuthority());
     ProxyThroughServer proxy(port);
 
     Program program;
@@ -112,6 +115,7 @@ TEST(EndToEnd, CheckUpdatesAsksAboutANewerVersionAndConfirmsTheLatest) {
 TEST(EndToEnd, ClosingTheWindowDuringTheUpdateQuestionWaitsForTheAnswer) {
     const int port = ServerPort();
     ASSERT_GT(port, 0);
+    ASSERT_TRUE(korvella::test::TrustVersionServerAuthority());
     ProxyThroughServer proxy(port);
 
     Program program;
