@@ -314,9 +314,10 @@ TEST(Installer, InstallsSilentlyWorksUpgradesInPlaceAndUninstallsLeavingOnlyTheS
         ExpectInstalled(dir);
     }
 
-    // The uninstaller runs from a copy of itself and returns at once; its copy does the work.
+    // The uninstaller runs from a copy of itself and returns at once; its copy does the work, and
+    // removes the folder before the Start menu entry and the uninstall key: wait for its last step.
     ASSERT_EQ(RunToEnd("\"" + dir + "\\uninstall.exe\" /S"), 0u);
-    for (int i = 0; i < 600 && Exists(dir); ++i) Sleep(100);
+    Wait([&] { return !Exists(dir) && !KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey); });
     {
         SCOPED_TRACE("silent uninstall");
         EXPECT_FALSE(Exists(dir));
