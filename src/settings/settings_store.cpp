@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "settings/registry_store.h"
+#include "settings/settings_file.h"
 #include "win/file_paths.h"
 #include "win/reg_key.h"
 
@@ -38,6 +39,7 @@ int32_t LogicalProcessors() {
 }
 
 std::vector<std::string> LoadSettings(config& c) {
+    if (const std::string file = PortableSettingsFile(); !file.empty()) return LoadSettingsFile(file, c);
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ,
                         nullptr, &key, nullptr) != ERROR_SUCCESS) {
@@ -52,6 +54,7 @@ std::vector<std::string> LoadSettings(config& c) {
 }
 
 std::vector<std::string> SaveSettings(config c) {
+    if (const std::string file = PortableSettingsFile(); !file.empty()) return SaveSettingsFile(file, c);
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return {};
     win::UniqueKey owner(key);

@@ -1,5 +1,6 @@
 #pragma once
-// Loading and saving the settings record under HKEY_CURRENT_USER\Software\Quorvane\korvella\Settings.
+// Loading and saving the settings record under HKEY_CURRENT_USER\Software\Quorvane\korvella\Settings,
+// or in the korvella.ini beside the program when one lies there (settings_file.h).
 #include "settings/config.h"
 
 #include <string>

@@ -6,8 +6,10 @@
 
 #include "maker.h"
 #include "settings/config.h"
+#include "settings/settings_file.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_store.h"
+#include "shellext/user_registration.h"
 #include "win/dialog_class.h"
 #include "win/dialog_layout.h"
 #include "win/dpi.h"
@@ -25,7 +27,8 @@ constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 
 // The controls of each page, which are shown only while their page is.
 const std::array<std::vector<int>, kPageCount> kPageControls = {{
-    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE, IDC_CONTINUEONERROR, IDC_JOBSLABEL, IDC_JOBS},
+    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE, IDC_CONTINUEONERROR, IDC_JOBSLABEL, IDC_JOBS,
+     IDC_SHELLMENU},
     {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE,
      IDC_MP3COPY},
     {IDC_WAVSRATELABEL, IDC_WAVSRATE, IDC_WAVMODELABEL, IDC_WAVMODE},
@@ -133,6 +136,7 @@ void Tsettingsform::FormCreate() {
     SetChecked(IDC_CONTINUEONERROR, cfg.continueonerror);
     SetChecked(IDC_MP3COPY, cfg.mp3copy);
     FillJobs();
+    ShowMenuRegistration();
     SetDlgItemTextA(hwnd_, IDC_LABEL11, ("Version " + setup_.versionText).c_str());
     ShowPage(kGeneralPage);
 }
@@ -285,6 +289,9 @@ void Tsettingsform::OnCommand(int id, int code) {
     case IDC_MP3COPY:
         if (code == BN_CLICKED) CheckChanged(id);
         break;
+    case IDC_SHELLMENU:
+        if (code == BN_CLICKED) ShellMenuClick();
+        break;
     case IDC_MP3SRATE:
     case IDC_MP3MODE:
     case IDC_MP3BITRATE:
@@ -345,6 +352,29 @@ void Tsettingsform::samefolderClick() {
         SetChecked(IDC_OPENFOLDERBOX, false);
         cfg.openfolder = false;
     }
+}
+
+// The portable program (settings in a file) offers the menu for the current user; the installed
+// one shows the machine-wide menu, which only a user who may change it can switch.
+void Tsettingsform::ShowMenuRegistration() {
+    const bool portable = !PortableSettingsFile().empty();
+    const bool shown = portable ? shellext::RegisteredForUser() : shellext::RegisteredForMachine();
+    SendMessageA(Item(IDC_SHELLMENU), BM_SETCHECK, shown ? BST_CHECKED : BST_UNCHECKED, 0);
+    EnableWindow(Item(IDC_SHELLMENU), portable || shellext::CanChangeMachineRegistration());
+}
+
+void Tsettingsform::ShellMenuClick() {
+    const bool on = Checked(IDC_SHELLMENU);
+    const std::string folder = MachineDefaults().programFolder;
+    try {
+        if (!PortableSettingsFile().empty())
+            on ? shellext::RegisterForUser(folder) : shellext::UnregisterForUser();
+        else
+            shellext::ApplyMachineRegistration(folder, on);
+    } catch (const std::exception& e) {
+        MessageBoxA(hwnd_, e.what(), "Settings", MB_ICONERROR | MB_OK);
+    }
+    ShowMenuRegistration();  // what the registry now holds, also after a failure
 }
 
 void Tsettingsform::NavTreeView1Change(HTREEITEM node) {

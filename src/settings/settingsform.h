@@ -62,6 +62,8 @@ private:
     // Handlers.
     void OnCommand(int id, int code);
     void samefolderClick();
+    void ShowMenuRegistration();
+    void ShellMenuClick();
     void NavTreeView1Change(HTREEITEM node);
     void Label15Click();
     void Label17Click();

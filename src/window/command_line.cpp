@@ -54,6 +54,13 @@ bool ExitsWhenDone(const std::vector<std::string>& arguments) {
     return false;
 }
 
+MenuSwitch MenuRegistrationSwitch(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) return MenuSwitch::None;
+    if (IsSwitch(arguments.front(), "/register")) return MenuSwitch::Register;
+    if (IsSwitch(arguments.front(), "/unregister")) return MenuSwitch::Unregister;
+    return MenuSwitch::None;
+}
+
 bool HasFlvExtension(std::string_view path) {
     const std::string name = FileNamePart(path);
     const size_t dot = name.rfind('.');

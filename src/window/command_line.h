@@ -23,6 +23,11 @@ bool IsExitSwitch(std::string_view argument);
 // first, "/EXIT" anywhere. "/EXIT" without "/AUTOMATE" asks for nothing.
 bool ExitsWhenDone(const std::vector<std::string>& arguments);
 
+// What the switch "/REGISTER" or "/UNREGISTER" (any case), given as the only argument, asks for:
+// the context menu added or removed for the current user, and nothing else done.
+enum class MenuSwitch { None, Register, Unregister };
+MenuSwitch MenuRegistrationSwitch(const std::vector<std::string>& arguments);
+
 // True when the extension of the path's name, lower-cased, is ".flv".
 bool HasFlvExtension(std::string_view path);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/properties.h"
+#include "shellext/user_registration.h"
 #include "win/console_report.h"
 #include "win/file_paths.h"
 #include "win/running_mark.h"
@@ -30,6 +31,16 @@ std::vector<std::string> Arguments() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace korvella::window;
+    if (const MenuSwitch menu = MenuRegistrationSwitch(Arguments()); menu != MenuSwitch::None) {
+        try {  // the context menu for this user only; no window
+            menu == MenuSwitch::Register ? korvella::shellext::RegisterForUser(ProgramFolder())
+                                         : korvella::shellext::UnregisterForUser();
+            return 0;
+        } catch (const std::exception& e) {
+            MessageBoxA(nullptr, ErrorDisplayText(e.what()).c_str(), kApplicationTitle, MB_ICONERROR | MB_OK);
+            return 1;
+        }
+    }
     const korvella::win::UniqueHandle runningMark = korvella::win::HoldRunningMark();
     Win32Dialogs dialogs;
     korvella::win::ConsoleReport console;  // started from a console: a line per converted file

@@ -62,3 +62,20 @@ TEST(CommandLineArguments, ExitWhenDoneNeedsTheAutomatedRun) {
     };
     for (const auto& c : cases) EXPECT_EQ(ExitsWhenDone(c.arguments), c.exits) << ::testing::PrintToString(c.arguments);
 }
+
+// The menu switches stand alone: with anything else on the line they are not taken (a file
+// named "/register" dropped among others is a file, not an order to change the registry).
+TEST(CommandLineArguments, MenuRegistrationSwitchStandsAlone) {
+    const struct { Args arguments; MenuSwitch asked; } cases[] = {
+        {{"/REGISTER"}, MenuSwitch::Register},
+        {{"/register"}, MenuSwitch::Register},
+        {{"/UnRegister"}, MenuSwitch::Unregister},
+        {{"/REGISTER", "a.flv"}, MenuSwitch::None},
+        {{"/AUTOMATE", "/REGISTER"}, MenuSwitch::None},
+        {{"/REGISTERED"}, MenuSwitch::None},
+        {{"REGISTER"}, MenuSwitch::None},
+        {{}, MenuSwitch::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MenuRegistrationSwitch(c.arguments), c.asked) << ::testing::PrintToString(c.arguments);
+}
