@@ -13,6 +13,7 @@
 #include "support/settings_key.h"
 #include "support/test_folders.h"
 #include "support/test_paths.h"
+#include "settings/settings_ids.h"
 
 using korvella::test::Box;
 using korvella::test::DistFile;
@@ -137,4 +138,37 @@ TEST(PortableSettings, ASaveCutOffOrRefusedLeavesTheOldFileWhole) {
         EXPECT_EQ(Read(portable.ini), before);
         EXPECT_FALSE(SettingsKeyExists());
     }
+}
+
+// The General page's check box adds the context menu for this user, and takes it away again.
+TEST(PortableSettings, TheMenuCheckBoxRegistersForThisUserOnly) {
+    PortableFolder portable("[Settings]\r\noutput=%OUT%\r\n");
+    const std::string x64 = portable.folder + "\\x64";
+    CreateDirectoryA(x64.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(DistFile("korvella.dll").c_str(), (portable.folder + "\\korvella.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(DistFile("x64\\korvella.dll").c_str(), (x64 + "\\korvella.dll").c_str(), FALSE));
+    const char* handlerKey = "Software\\Classes\\*\\shellex\\ContextMenuHandlers\\korvella";
+    auto registered = [&] {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, handlerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    };
+    Program(" /UNREGISTER", "", false, portable.exe).Exited();
+    ASSERT_FALSE(registered());
+
+    Program program("", "", true, portable.exe);
+    program.Command(IDM_SETTINGS);
+    HWND settings = nullptr;
+    ASSERT_TRUE(korvella::test::Wait([&] { return (settings = program.FindWindowOf("Tsettingsform")) != nullptr; }));
+    const HWND box = GetDlgItem(settings, IDC_SHELLMENU);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(IsWindowEnabled(box));
+    EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    PostMessageA(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(korvella::test::Wait([&] { return registered() && SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    PostMessageA(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(korvella::test::Wait([&] { return !registered() && SendMessageA(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Exited());
 }
