@@ -172,3 +172,37 @@ TEST(PortableSettings, TheMenuCheckBoxRegistersForThisUserOnly) {
     PostMessageA(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.Exited());
 }
+
+// The installed program (no settings file) shows the machine-wide entry in the same box; a user
+// who may change it (Wine's is an administrator) switches it through each build's regsvr32.
+TEST(PortableSettings, InstalledTheMenuCheckBoxShowsAndSwitchesTheMachineWideEntry) {
+    PortableFolder installed("");
+    DeleteFileA(installed.ini.c_str());
+    const std::string x64 = installed.folder + "\\x64";
+    CreateDirectoryA(x64.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(DistFile("korvella.dll").c_str(), (installed.folder + "\\korvella.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(DistFile("x64\\korvella.dll").c_str(), (x64 + "\\korvella.dll").c_str(), FALSE));
+    auto exists = [](HKEY root, const char* path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    };
+    auto machine = [&] { return exists(HKEY_LOCAL_MACHINE, "Software\\Classes\\*\\shellex\\ContextMenuHandlers\\korvella"); };
+    ASSERT_FALSE(machine());
+
+    Program program("", "", true, installed.exe);
+    program.Command(IDM_SETTINGS);
+    HWND settings = nullptr;
+    ASSERT_TRUE(korvella::test::Wait([&] { return (settings = program.FindWindowOf("Tsettingsform")) != nullptr; }));
+    const HWND box = GetDlgItem(settings, IDC_SHELLMENU);
+    EXPECT_TRUE(IsWindowEnabled(box));
+    EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    PostMessageA(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(korvella::test::Wait([&] { return machine() && SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    PostMessageA(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(korvella::test::Wait([&] { return !machine() && SendMessageA(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Exited());
+    Settings::Remove();
+}
