@@ -27,7 +27,9 @@ bool On64BitWindows() {
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-// The registry views and the build each one names. On 32-bit Windows there is one view.
+// The registry views and the build each one names. On 32-bit Windows there is one view. The
+// 64-bit view comes last: where the system keeps one class key for both (Wine), the 64-bit file
+// manager's build is the one that stays named.
 struct ViewBuild {
     REGSAM view;
     std::string dll;
