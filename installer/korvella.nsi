@@ -117,6 +117,7 @@ Section "${PRODUCT_NAME}" SecProgram
   SetOutPath "$INSTDIR"
   SetOverwrite on
   File "${DIST}\korvella.exe"
+  File "${DIST}\korvella.com"
   File "${DIST}\korvella-probe.exe"
   File "${DIST}\ffmpeg.exe"
   File "${DIST}\MediaInfo.dll"
@@ -183,6 +184,7 @@ Section "Uninstall"
   !undef __MACRO_PREFIX
 
   Delete "$INSTDIR\korvella.exe"
+  Delete "$INSTDIR\korvella.com"
   Delete "$INSTDIR\korvella-probe.exe"
   Delete "$INSTDIR\ffmpeg.exe"
   Delete "$INSTDIR\MediaInfo.dll"

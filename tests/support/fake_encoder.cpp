@@ -17,6 +17,8 @@
 //   env <NAME>     print the variable's value and "\n" ("<unset>" when missing)
 //   cwd            print the current directory and "\n"
 //   touch <path>   create or truncate a file
+//   cmdline        print the command line this process got and "\n"
+//   crash          end by an access violation (no error box)
 // A missing script ends with exit code 98, an unknown command with 99.
 #include <windows.h>
 
@@ -144,6 +146,11 @@ bool Run(const std::string& line) {
         HANDLE h = CreateFileA(arg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    } else if (command == "cmdline") {
+        Out(std::string(GetCommandLineA()) + "\n");
+    } else if (command == "crash") {
+        SetErrorMode(SEM_NOGPFAULTERRORBOX);
+        *static_cast<volatile int*>(nullptr) = 0;
     } else {
         return false;
     }
