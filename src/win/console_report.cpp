@@ -28,11 +28,9 @@ bool WriteOutput(HANDLE out, std::string_view text) {
 
 ConsoleReport::ConsoleReport() {
     SetConsoleCtrlHandler(IgnoreConsoleEvent, TRUE);
-    // Output redirected by the starter (a pipe or a file) comes first. A console handle is no
-    // output of ours: the program is not attached to it.
+    // Output redirected by the starter (a pipe or a file) comes first.
     const HANDLE given = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!given || given == INVALID_HANDLE_VALUE || GetFileType(given) == FILE_TYPE_UNKNOWN || IsConsole(given))
-        return;
+    if (!given || given == INVALID_HANDLE_VALUE || GetFileType(given) == FILE_TYPE_UNKNOWN) return;
     given_ = given;
     // The encoders and probe helpers must not hold it: the reader waits for its end.
     SetHandleInformation(given_, HANDLE_FLAG_INHERIT, 0);
@@ -40,10 +38,9 @@ ConsoleReport::ConsoleReport() {
 
 void ConsoleReport::Line(const std::string& text) {
     const std::string line = text + "\r\n";
-    if (given_) {
-        WriteOutput(given_, line);
-        return;
-    }
+    // A console's handle takes the line only where the console lets this program write without
+    // joining it (Wine started from a terminal); else the starter's console is joined for it.
+    if (given_ && (WriteOutput(given_, line) || !IsConsole(given_))) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
     const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, 0, nullptr);
