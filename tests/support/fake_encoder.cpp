@@ -18,7 +18,7 @@
 //   cwd            print the current directory and "\n"
 //   touch <path>   create or truncate a file
 //   cmdline        print the command line this process got and "\n"
-//   crash          end by an access violation (no error box)
+//   crash          end by an access violation, its code the exit code (no debugger, no box)
 // A missing script ends with exit code 98, an unknown command with 99.
 #include <windows.h>
 
@@ -94,6 +94,9 @@ void EchoStdin() {
         Out(std::string(buffer, got));
 }
 
+// As Windows ends a crashed program when no debugger takes it: the exception code is the exit code.
+LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
 // Runs one line; returns false for an unknown command.
 bool Run(const std::string& line) {
     const size_t blank = line.find(' ');
@@ -149,7 +152,7 @@ bool Run(const std::string& line) {
     } else if (command == "cmdline") {
         Out(std::string(GetCommandLineA()) + "\n");
     } else if (command == "crash") {
-        SetErrorMode(SEM_NOGPFAULTERRORBOX);
+        SetUnhandledExceptionFilter(EndWithExceptionCode);
         *static_cast<volatile int*>(nullptr) = 0;
     } else {
         return false;
