@@ -143,6 +143,29 @@ private:
 
 std::string Dist() { return DistFile(""); }
 
+// Starts a program in this test's console, its output the console as cmd gives it.
+PROCESS_INFORMATION StartInConsole(std::string command, const std::string& folder) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inherited, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = screen;
+    PROCESS_INFORMATION started{};
+    EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
+                               &started));
+    CloseHandle(screen);
+    CloseHandle(started.hThread);
+    return started;
+}
+
+DWORD ExitCodeOf(HANDLE process, DWORD guardMs = 60000) {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process, guardMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
+    return code;
+}
+
 }  // namespace
 
 // The real korvella.exe through korvella.com: the lines and the exit code reach cmd, and a
@@ -233,25 +256,9 @@ TEST(ConsoleCompanion, AConsoleShowsNamesOutsideItsCodePage) {
     const std::string line = "Done!  D:\\" + kForeignName + ".flv -> D:\\" + kForeignName + ".mp3";
     std::ofstream(folder + "\\script.txt") << "out " << line << "\\r\\n\n";
     const OwnConsole console;
-    std::string command = "\"" + folder + "\\korvella.com\" /AUTOMATE -i script.txt";
-    // Its output is the console, as cmd gives it.
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    const HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      &inherited, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = screen;
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                               &started));
-    CloseHandle(screen);
-    EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(started.hProcess, &code);
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    EXPECT_EQ(code, 0u);
+    const HANDLE companion = StartInConsole("\"" + folder + "\\korvella.com\" /AUTOMATE -i script.txt", folder).hProcess;
+    EXPECT_EQ(ExitCodeOf(companion), 0u);
+    CloseHandle(companion);
     EXPECT_EQ(console.Lines(), std::vector<std::string>{line});
 }
 
@@ -277,4 +284,45 @@ TEST(StartedFromAConsole, CtrlCDoesNotEndTheBatchAndNamesShowRight) {
     const std::vector<std::string> lines = console.Lines();
     const std::string foreign = "Done!  " + in + "\\" + kForeignName + ".flv -> " + out + "\\" + kForeignName + ".mp3";
     EXPECT_NE(std::find(lines.begin(), lines.end(), foreign), lines.end()) << ::testing::PrintToString(lines);
+}
+
+// Ctrl+C while korvella.com waits ends the wait only: korvella.com says so and ends as Ctrl+C
+// ends programs; korvella.exe, not in the console, finishes its batch by itself and saves.
+TEST(StartedFromAConsole, CtrlCEndsOnlyTheWaitOfKorvellaCom) {
+    const std::string exe = korvella::test::ProgramWithScriptedEncoder("e2e\\console-scripted");
+    ASSERT_FALSE(exe.empty());
+    const std::string folder = exe.substr(0, exe.rfind('\\'));
+    ASSERT_TRUE(CopyFileA(DistFile("korvella.com").c_str(), (folder + "\\korvella.com").c_str(), FALSE));
+    const std::string go = folder + "\\go";
+    std::ofstream(folder + "\\one.flv") << "exit 0\n";
+    std::ofstream(folder + "\\two.flv") << "wait-for " << go << "\nexit 0\n";  // the batch waits for the test
+    Settings::Remove();
+    Settings::Set("output", EmptyFolder("e2e\\console-scripted-out"));
+    Settings::Set("jobs", 1);
+    Settings::Set("continueonerror", 1);
+    const OwnConsole console;
+    const PROCESS_INFORMATION companion =
+        StartInConsole("\"" + folder + "\\korvella.com\" /AUTOMATE /EXIT one.flv two.flv", folder);
+    // The first row's line: the batch runs, and its second row waits for the test.
+    ASSERT_TRUE(Wait([&] {
+        for (const std::string& line : console.Lines())
+            if (line.find("\\one.flv") != std::string::npos) return true;
+        return false;
+    })) << ::testing::PrintToString(console.Lines());
+    std::vector<DWORD> started;
+    ASSERT_TRUE(Wait([&] { return !(started = korvella::test::ChildProcesses(companion.dwProcessId, "korvella.exe")).empty(); }));
+    const HANDLE program = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, started[0]);
+    ASSERT_TRUE(program);
+
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    EXPECT_EQ(ExitCodeOf(companion.hProcess), 0xC000013Au);
+    CloseHandle(companion.hProcess);
+    EXPECT_TRUE(console.HasLineStartingWith("korvella: stopped waiting")) << ::testing::PrintToString(console.Lines());
+    EXPECT_EQ(WaitForSingleObject(program, 0), WAIT_TIMEOUT);  // its second row still converts
+
+    std::ofstream(go) << "";
+    const DWORD code = ExitCodeOf(program);
+    CloseHandle(program);
+    EXPECT_TRUE(code == 0 || code == 2) << code;  // its own end, as its rows went
+    EXPECT_NE(Settings::Number("width"), 0xdeadbeefu);  // closed as the user would: settings saved
 }
