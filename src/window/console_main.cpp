@@ -135,7 +135,9 @@ int main() {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     if (!automated) {
-        // The window is the user's: nothing to wait for, no lines to pass on.
+        // The window is the user's: nothing to wait for, no lines to pass on, and none of this
+        // console's handles (a reader of this program's output would wait for the window).
+        startup.dwFlags = STARTF_USESTDHANDLES;
         if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &started)) {
             Complain("cannot start " + korvella::win::WideToUtf8(program));

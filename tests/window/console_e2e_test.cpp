@@ -249,6 +249,18 @@ TEST(ConsoleCompanion, PassesLinesOnAsTheyCome) {
     EXPECT_NE(run.Ended().find("code=7\r\n"), std::string::npos) << run.Output();
 }
 
+// Without "/AUTOMATE" the window is the user's: korvella.com gives the prompt back at once.
+TEST(ConsoleCompanion, WithoutTheAutomatedRunReturnsAtOnce) {
+    const std::string folder = CompanionWithStandIn();
+    const std::string go = folder + "\\go";
+    std::ofstream(folder + "\\script.txt") << "wait-for " << go << "\nexit 5\n";  // runs on until the test says
+    CmdRun run(folder, "korvella -i script.txt");
+    // Under Wine the stand-in holds cmd's output too, so its end is not waited for here.
+    EXPECT_TRUE(Wait([&] { return run.Output().find("code=") != std::string::npos; }, 60000)) << run.Output();
+    std::ofstream(go) << "";
+    EXPECT_NE(run.Output().find("code=0\r\n"), std::string::npos) << run.Output();
+}
+
 // In a real console korvella.com writes through WriteConsoleW: the console shows the name
 // whatever its code page.
 TEST(ConsoleCompanion, AConsoleShowsNamesOutsideItsCodePage) {
