@@ -261,6 +261,19 @@ TEST(ConsoleCompanion, WithoutTheAutomatedRunReturnsAtOnce) {
     EXPECT_NE(run.Output().find("code=0\r\n"), std::string::npos) << run.Output();
 }
 
+// Without korvella.exe beside it, korvella.com says so and ends with its own code, never 0.
+TEST(ConsoleCompanion, WithoutKorvellaExeItSaysSo) {
+    const std::string folder = EmptyFolder("e2e\\console-alone");
+    ASSERT_TRUE(CopyFileA(DistFile("korvella.com").c_str(), (folder + "\\korvella.com").c_str(), FALSE));
+    for (const char* arguments : {"/AUTOMATE /EXIT clip.flv", "clip.flv"}) {
+        SCOPED_TRACE(arguments);
+        CmdRun run(folder, std::string("korvella ") + arguments);
+        const std::string output = run.Ended(60000);
+        EXPECT_NE(output.find("korvella: cannot start " + folder + "\\korvella.exe\r\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("code=4\r\n"), std::string::npos) << output;
+    }
+}
+
 // In a real console korvella.com writes through WriteConsoleW: the console shows the name
 // whatever its code page.
 TEST(ConsoleCompanion, AConsoleShowsNamesOutsideItsCodePage) {
