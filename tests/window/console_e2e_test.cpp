@@ -61,7 +61,7 @@ public:
     }
     ~CmdRun() {
         if (cmd_.hProcess && WaitForSingleObject(cmd_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(cmd_.hProcess, 1);
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
         CloseHandle(reader_);
         CloseHandle(cmd_.hThread);
         CloseHandle(cmd_.hProcess);
@@ -74,8 +74,7 @@ public:
     // Waits for cmd's end and for the end of its output: nothing korvella.exe started holds it.
     std::string Ended(DWORD guardMs = 180000) {
         if (WaitForSingleObject(cmd_.hProcess, guardMs) != WAIT_OBJECT_0) return "(cmd still running)";
-        thread_.join();
-        thread_ = std::thread([] {});
+        if (thread_.joinable()) thread_.join();
         return Output();
     }
 
