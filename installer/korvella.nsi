@@ -179,6 +179,7 @@ Section "${PRODUCT_NAME}" SecProgram
   FileWriteUTF16LE /BOM $Log "Installing ${PRODUCT_NAME} ${VERSION} into $INSTDIR.$\r$\n"
   SetOverwrite on
   File "${DIST}\korvella.exe"
+  File "${DIST}\korvella.com"
   File "${DIST}\korvella-probe.exe"
   File "${DIST}\ffmpeg.exe"
   File "${DIST}\MediaInfo.dll"
@@ -259,6 +260,7 @@ Section "Uninstall"
   !undef __MACRO_PREFIX
 
   Delete "$INSTDIR\korvella.exe"
+  Delete "$INSTDIR\korvella.com"
   Delete "$INSTDIR\korvella-probe.exe"
   Delete "$INSTDIR\ffmpeg.exe"
   Delete "$INSTDIR\MediaInfo.dll"

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     const korvella::win::UniqueHandle runningMark = korvella::win::HoldRunningMark();
     Win32Dialogs dialogs;
-    korvella::win::ConsoleReport console;  // started from a console: a line per converted file
+    const std::vector<std::string> arguments = Arguments();
+    // Only the automated run writes lines (a line per converted file and the summary), for a
+    // console or korvella.com to show; an ordinary start never touches a console.
+    korvella::win::ConsoleReport console;
+    std::function<void(const std::string&)> report;
+    if (!arguments.empty() && IsAutomateSwitch(arguments.front()))
+        report = [&console](const std::string& line) { console.Line(line); };
     try {
-        Tmainform mainform({instance, &dialogs, ProgramFolder(), true, Arguments(),
-                            [&console](const std::string& line) { console.Line(line); }});
+        Tmainform mainform({instance, &dialogs, ProgramFolder(), true, arguments, report});
         // The properties window: made after the main window, hidden until a row's properties are asked.
         korvella::media::TFileInfo fileInfo(instance, mainform.Handle());
         mainform.FileInfo = &fileInfo;

@@ -17,6 +17,9 @@
 //   env <NAME>     print the variable's value and "\n" ("<unset>" when missing)
 //   cwd            print the current directory and "\n"
 //   touch <path>   create or truncate a file
+//   wait-for <path>  wait until a file of that name exists
+//   cmdline        print the command line this process got and "\n"
+//   crash          end by an access violation, its code the exit code (no debugger, no box)
 // A missing script ends with exit code 98, an unknown command with 99.
 #include <windows.h>
 
@@ -92,6 +95,9 @@ void EchoStdin() {
         Out(std::string(buffer, got));
 }
 
+// As Windows ends a crashed program when no debugger takes it: the exception code is the exit code.
+LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
 // Runs one line; returns false for an unknown command.
 bool Run(const std::string& line) {
     const size_t blank = line.find(' ');
@@ -144,6 +150,13 @@ bool Run(const std::string& line) {
         HANDLE h = CreateFileA(arg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    } else if (command == "wait-for") {
+        while (GetFileAttributesA(arg.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(20);
+    } else if (command == "cmdline") {
+        Out(std::string(GetCommandLineA()) + "\n");
+    } else if (command == "crash") {
+        SetUnhandledExceptionFilter(EndWithExceptionCode);
+        *static_cast<volatile int*>(nullptr) = 0;
     } else {
         return false;
     }
