@@ -32,7 +32,8 @@ std::vector<std::string> Arguments() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace korvella::window;
-    if (const MenuSwitch menu = MenuRegistrationSwitch(Arguments()); menu != MenuSwitch::None) {
+    const std::vector<std::string> arguments = Arguments();
+    if (const MenuSwitch menu = MenuRegistrationSwitch(arguments); menu != MenuSwitch::None) {
         try {  // the context menu for this user only; no window
             menu == MenuSwitch::Register ? korvella::shellext::RegisterForUser(ProgramFolder())
                                          : korvella::shellext::UnregisterForUser();
@@ -44,7 +45,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     const korvella::win::UniqueHandle runningMark = korvella::win::HoldRunningMark();
     Win32Dialogs dialogs;
-    const std::vector<std::string> arguments = Arguments();
     // Only the automated run writes lines (a line per converted file and the summary), for a
     // console or korvella.com to show; an ordinary start never touches a console.
     korvella::win::ConsoleReport console;
