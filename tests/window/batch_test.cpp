@@ -183,11 +183,13 @@ TEST_F(MainformTest, StopMarksTheRunningRowStoppedAndRemovesItsPartialOutput) {
     form_->addfile(Source("clip20.flv", "third.flv"));
     Command(IDM_CONVERT);
     ASSERT_TRUE(WaitFor([&] { return form_->RowText(1, kStatusColumn) == "Processing..." && form_->Progress() >= 10; }));
-    ASSERT_TRUE(Exists(Out("long.mp3")));
+    ASSERT_TRUE(Exists(Partial(Out("long.mp3"))));
+    EXPECT_FALSE(Exists(Out("long.mp3")));  // not before it is complete
     Command(IDM_STOP);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), (Strings{"Done!", "Stopped", "Ready"}));
     EXPECT_FALSE(Exists(Out("long.mp3")));
+    EXPECT_FALSE(Exists(Partial(Out("long.mp3"))));
     EXPECT_FALSE(Exists(Out("third.mp3")));
     EXPECT_EQ(form_->Progress(), 0);
     EXPECT_TRUE(form_->FormCloseQuery());
@@ -665,7 +667,7 @@ TEST_F(ScriptedBatchTest, SeveralAtOnceShowTheBatchsProgressAndAFailureOnTheTask
     cfg.continueonerror = true;
     AddScript("fails.flv", "out Duration: 00:00:10.00, start: 0.000000\\n\nexit 1\n");
     AddScript("half.flv", kHalfDone);
-    AddScript("done.flv", "out Duration: 00:00:01.00, start: 0.000000\\n\n");
+    AddScript("done.flv", "out Duration: 00:00:01.00, start: 0.000000\\n\noutput done\n");
     AddScript("waits.flv", kHalfDone);
     using State = win::TaskbarProgress::State;
     Command(IDM_CONVERT);
