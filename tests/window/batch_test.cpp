@@ -14,6 +14,7 @@
 #include "mainform_fixture.h"
 #include "media/MediaInfoDll.h"
 #include "settings/config.h"
+#include "support/settings_key.h"
 #include "support/test_paths.h"
 #include "win/taskbar_progress.h"
 #include "window/command_ids.h"
@@ -25,6 +26,7 @@ using korvella::test::DistFile;
 using korvella::test::Exists;
 using korvella::test::MainformTest;
 using korvella::test::ReadFile;
+using korvella::test::Settings;
 using korvella::test::Strings;
 using korvella::test::TestData;
 using korvella::test::TestTool;
@@ -289,6 +291,28 @@ TEST_F(ScriptedBatchTest, StopAfterTheEncoderHasEndedKeepsItsCompleteFile) {
     EXPECT_EQ(Statuses(), (Strings{"Done!"}));
     EXPECT_EQ(ReadFile(Out("race.mp3")), "complete");
     EXPECT_FALSE(Exists(Partial(Out("race.mp3"))));
+}
+
+// Stop as the running encoder finishes: its row is "Done!" and the row after it never starts, so an
+// automated run (/AUTOMATE ... /EXIT) ends with 2, not with "every row done".
+TEST_F(ScriptedBatchTest, AnAutomatedRunStoppedAsItsEncoderFinishesEndsWithTwo) {
+    const std::string first = dir_ + "\\in\\first.flv", second = dir_ + "\\in\\second.flv";
+    std::ofstream(first, std::ios::binary) << "out Duration: 00:00:01.00, start: 0.000000\\n\noutput complete\n";
+    std::ofstream(second, std::ios::binary) << "output complete\n";
+    form_.reset();  // its close would store its own settings
+    Settings::Remove();
+    Settings::Set("output", dir_ + "\\out");
+    Settings::Set("jobs", 1u);
+    Settings::Set("mp3copy", 0u);
+    Settings::Set("askoverwrite", 0u);
+    // The automated batch starts as the window is made.
+    Open(dir_ + "\\encoder\\", {"/AUTOMATE", first, second, "/EXIT"});
+    ASSERT_TRUE(HandOffPending());  // the first encoder has ended; its outcome waits for this thread
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(form_->ExitCode(), 2);
+    EXPECT_EQ(ReadFile(Out("first.mp3")), "complete");
+    EXPECT_FALSE(Exists(Out("second.mp3")));
 }
 
 // Whatever ends a row, the file under its target's name is complete: the encoder writes beside it,
