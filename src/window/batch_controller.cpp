@@ -8,8 +8,8 @@
 
 #include "settings/config.h"
 #include "settings/settings_store.h"
-#include "win/file_attributes.h"
 #include "win/environment.h"
+#include "win/file_attributes.h"
 #include "win/file_paths.h"
 #include "win/text.h"
 #include "window/batch_options.h"
@@ -157,7 +157,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
         if (answer != IDYES) {
             const int codec = std::clamp<int32_t>(settings.codec, 0, 1);
             chosen = dialogs_.SaveFile(window_, std::string(settings::savefilters[codec]),
-                                       std::string(settings::outputexts[codec]), DialogFolder(cfg, source));
+                                       std::string(settings::outputexts[codec]), DialogFolder(settings, source));
         }
         asking_ = false;
         // The list and the batch may have changed while the question was open.
@@ -349,8 +349,11 @@ void BatchController::ProbeAnswered(uint32_t id) {
 
 void BatchController::AwaitProbe(uint32_t id) {
     awaitingProbe_ = id;
-    SetTimer(window_, ProbeWaitTimer(), win::MillisecondsFromEnvironment("KORVELLA_PROBE_WAIT_MS", kProbeWaitMs),
-             &BatchController::ProbeWaitElapsed);
+    // A window's timer keeps the id it is given (a thread's would not): the callback finds this
+    // controller by it.
+    if (window_)
+        SetTimer(window_, ProbeWaitTimer(), win::MillisecondsFromEnvironment("KORVELLA_PROBE_WAIT_MS", kProbeWaitMs),
+                 &BatchController::ProbeWaitElapsed);
 }
 
 void BatchController::DropProbeWait() {
@@ -359,7 +362,6 @@ void BatchController::DropProbeWait() {
     awaitingProbe_ = 0;
 }
 
-// The timer's id is the controller's address, so the callback finds it.
 void CALLBACK BatchController::ProbeWaitElapsed(HWND window, UINT, UINT_PTR timer, DWORD) {
     KillTimer(window, timer);
     auto* self = reinterpret_cast<BatchController*>(timer);

@@ -115,7 +115,7 @@ private:
     // Row `id` waits for its probe, until it answers or the wait runs out.
     void AwaitProbe(uint32_t id);
     void DropProbeWait();
-    UINT_PTR ProbeWaitTimer() const { return reinterpret_cast<UINT_PTR>(this); }
+    UINT_PTR ProbeWaitTimer() const { return reinterpret_cast<UINT_PTR>(this); }  // the timer's id
     static void CALLBACK ProbeWaitElapsed(HWND window, UINT, UINT_PTR timer, DWORD);
     void EndBatch();
 
