@@ -18,6 +18,14 @@ constexpr DWORD kPollMs = 10;
 // Pause between the encoder's end and the final drain of its output.
 constexpr DWORD kDrainPauseMs = 100;
 
+// Milliseconds the machine has been awake: unlike GetTickCount it stands still while the machine
+// sleeps or hibernates, so a laptop that slept mid-batch does not find its encoders silent.
+uint64_t AwakeMilliseconds() {
+    ULONGLONG hundredNs = 0;
+    QueryUnbiasedInterruptTime(&hundredNs);
+    return hundredNs / 10000;
+}
+
 }  // namespace
 
 DWORD EncoderSilenceLimit() {
@@ -87,14 +95,14 @@ void TConvertThread::Execute() {
                 return n > 0;
             };
             bool hung = false;
-            DWORD lastOutput = GetTickCount();
+            uint64_t lastOutput = AwakeMilliseconds();
             while (process.Running()) {
                 if (output.Available() > 0) {
                     readChunk();
-                    lastOutput = GetTickCount();  // after any hand-off: the GUI's time is not the encoder's
+                    lastOutput = AwakeMilliseconds();  // after any hand-off: the GUI's time is not the encoder's
                 } else {
                     WaitForSingleObject(process.ProcessHandle(), kPollMs);
-                    if (GetTickCount() - lastOutput >= SilenceLimitMs && process.Terminate(1)) hung = true;
+                    if (AwakeMilliseconds() - lastOutput >= SilenceLimitMs && process.Terminate(1)) hung = true;
                 }
                 if (terminated_ && process.Terminate(0)) killed_ = true;
             }

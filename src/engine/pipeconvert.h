@@ -21,7 +21,7 @@ class TPipeConvert;
 // Status code carried by every progress notification.
 constexpr uint8_t kConvertStatusProgress = 6;
 
-// An encoder that writes nothing at all for this long is taken as hung: it is ended and its job
+// An encoder that writes nothing at all for this long (while the machine is awake) is taken as hung: it is ended and its job
 // fails. Every ffmpeg prints its progress (a live recording without a duration too) several times
 // a second, so only a stuck encoder stays this silent.
 constexpr DWORD kEncoderSilenceLimitMs = 60000;

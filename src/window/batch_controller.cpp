@@ -8,6 +8,7 @@
 
 #include "settings/config.h"
 #include "settings/settings_store.h"
+#include "win/environment.h"
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
 #include "win/text.h"
@@ -20,15 +21,20 @@ using settings::cfg;
 
 namespace {
 
+// How long a row waits for its own probe before it is re-encoded without its answer: a damaged
+// file can keep the probe busy far longer, and re-encoding is always right. The tests may set
+// another wait in KORVELLA_PROBE_WAIT_MS (internal; not a setting).
+constexpr DWORD kProbeWaitMs = 5000;
+
 // The encoder's options for one row: the audio copied unchanged when it already is MP3 that fits
 // the MP3 settings (lossless, and far quicker), re-encoded otherwise.
-std::string OptionsFor(const std::optional<SourceAudio>& audio, const std::string& target) {
-    if (audio && CopyFits(cfg, *audio)) return CopyArguments(target);
-    return EncoderArguments(cfg, target);
+std::string OptionsFor(const settings::config& c, const std::optional<SourceAudio>& audio, const std::string& output) {
+    if (audio && CopyFits(c, *audio)) return CopyArguments(output);
+    return EncoderArguments(c, output);
 }
 
 // Whether the options depend on what the row's probe says of its audio.
-bool NeedsProbe() { return cfg.mp3copy && cfg.codec == 0; }
+bool NeedsProbe(const settings::config& c) { return c.mp3copy && c.codec == 0; }
 
 }  // namespace
 
@@ -39,13 +45,17 @@ BatchController::BatchController(const BatchSetup& setup)
       processors_(settings::LogicalProcessors()), taskbar_(setup.window) {}
 
 BatchController::~BatchController() {
+    KillTimer(window_, ProbeWaitTimer());
     // Without their events: nothing may start a row on a closing window.
+    std::vector<std::string> cutOff;
     for (auto& slot : slots_) {
         slot->job->OnConvertStatus = nullptr;
         slot->job->OnConvertFinished = nullptr;
         slot->job->OnConvertError = nullptr;
+        if (slot->row) cutOff.push_back(slot->partial);
     }
     slots_.clear();  // each job stops its worker and waits for it
+    for (const std::string& partial : cutOff) DeleteFileA(partial.c_str());
 }
 
 void BatchController::Convert() {
@@ -66,7 +76,8 @@ void BatchController::Convert() {
     converting_ = true;
     batchstop = false;
     halted_ = false;
-    awaitingProbe_ = 0;
+    DropProbeWait();
+    probeWaitOver_ = 0;
     taken_.clear();
     chosen_.clear();
     finished_ = 0;
@@ -111,24 +122,29 @@ BatchController::RowStart BatchController::ConvertItem(int index) {
 }
 
 BatchController::RowStart BatchController::StartRow(uint32_t id) {
-    // A row whose options depend on its probe waits for that probe, hurried, and holds back the
-    // rows after it; the other rows' probes do not matter.
-    awaitingProbe_ = 0;
-    if (NeedsProbe() && !probes_.Audio(id)) {
-        probes_.Hurry(id);
-        awaitingProbe_ = id;
-        return RowStart::Waiting;
-    }
-    int row = rows_.Find(id);
-    const std::string source = rows_.Text(row, kPathColumn);
     const auto picked = chosen_.find(id);
     const bool asked = picked != chosen_.end();
-    std::string target = asked ? picked->second : TargetFile(cfg, source);
+    // The target and the encoder's options come from one copy of the settings, taken as the row
+    // is prepared: settings changed while a question is open apply to the rows after it.
+    const settings::config settings = asked ? picked->second.settings : cfg;
+
+    // A row whose options depend on its probe waits for that probe, hurried, and holds back the
+    // rows after it, but only a few seconds: then it is re-encoded without the answer.
+    if (awaitingProbe_ != id) DropProbeWait();
+    if (NeedsProbe(settings) && !probes_.Audio(id) && probeWaitOver_ != id) {
+        probes_.Hurry(id);
+        if (awaitingProbe_ != id) AwaitProbe(id);
+        return RowStart::Waiting;
+    }
+    DropProbeWait();
+    int row = rows_.Find(id);
+    const std::string source = rows_.Text(row, kPathColumn);
+    std::string target = asked ? picked->second.target : TargetFile(settings, source);
     // Two rows never write one file at once: this one waits until the running one has finished,
     // and then finds that file as existing.
     if (BeingWritten(target)) return RowStart::Waiting;
 
-    if (!asked && win::FileExists(target) && cfg.askoverwrite) {
+    if (!asked && win::FileExists(target) && settings.askoverwrite) {
         if (unattended_) {  // nobody to ask: the existing file stays
             EndRow(row, "Skipped", source);
             ++counts_.skipped;
@@ -139,9 +155,9 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
                                             MB_ICONQUESTION | MB_YESNO);
         std::optional<std::string> chosen;
         if (answer != IDYES) {
-            const int codec = std::clamp<int32_t>(cfg.codec, 0, 1);
+            const int codec = std::clamp<int32_t>(settings.codec, 0, 1);
             chosen = dialogs_.SaveFile(window_, std::string(settings::savefilters[codec]),
-                                       std::string(settings::outputexts[codec]), DialogFolder(cfg, source));
+                                       std::string(settings::outputexts[codec]), DialogFolder(settings, source));
         }
         asking_ = false;
         // The list and the batch may have changed while the question was open.
@@ -156,7 +172,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
             }
             target = *chosen;
             if (BeingWritten(target)) {
-                chosen_[id] = target;
+                chosen_[id] = Chosen{target, settings};
                 return RowStart::Waiting;
             }
         }
@@ -164,18 +180,28 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     }
     chosen_.erase(id);
 
-    // Never write the output over its own source, however the two names are spelt.
-    if (win::SameFile(target, source) || SamePath(win::FullPath(target), win::FullPath(source))) {
-        EndRow(row, "Failed", source);
-        return RowStart::Failed;
+    // Never write the output, nor the file it is written as, over its own source, however the
+    // names are spelt.
+    const std::string partial = PartialFile(target);
+    for (const std::string& written : {target, partial}) {
+        if (win::SameFile(written, source) || SamePath(win::FullPath(written), win::FullPath(source))) {
+            EndRow(row, "Failed", source);
+            return RowStart::Failed;
+        }
     }
+    DeleteFileA(partial.c_str());  // left by a run that was cut off (a crash, a power cut)
     rows_.SetText(row, kStatusColumn, "Processing...");
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
-    slot.job->Convert(source, encoderPath_, OptionsFor(NeedsProbe() ? probes_.Audio(id) : std::nullopt, target));
+    slot.job->Convert(source, encoderPath_,
+                      OptionsFor(settings, NeedsProbe(settings) ? probes_.Audio(id) : std::nullopt, partial));
     slot.row = id;
     slot.source = source;
     slot.target = target;
+    slot.partial = partial;
+    // The finished file replaces the target only where overwriting it was chosen (asked, or not
+    // to be asked); a file that appears there meanwhile is not written over.
+    slot.replace = win::FileExists(target);
     slot.position = 0;
     rows_.SetProgress(id, 0);
     return RowStart::Started;
@@ -207,9 +233,16 @@ int BatchController::Running() const {
 }
 
 bool BatchController::BeingWritten(const std::string& target) const {
-    const std::string full = win::FullPath(target);
+    // The target, and the name it is written as, against those of each running row.
+    const std::string names[] = {target, PartialFile(target)};
     return std::any_of(slots_.begin(), slots_.end(), [&](const auto& s) {
-        return s->row && (SamePath(win::FullPath(s->target), full) || win::SameFile(s->target, target));
+        if (!s->row) return false;
+        for (const std::string& name : names) {
+            const std::string full = win::FullPath(name);
+            for (const std::string* running : {&s->target, &s->partial})
+                if (SamePath(win::FullPath(*running), full) || win::SameFile(*running, name)) return true;
+        }
+        return false;
     });
 }
 
@@ -249,22 +282,31 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     // Stopped only when the encoder was really cut off; a stop that came after it had finished
     // leaves a complete file.
     const bool stopped = slot.job->LastJobStopped();
+    if (stopped) {
+        DeleteFileA(slot.partial.c_str());  // the file is incomplete; the target was never touched
+    } else {
+        // The finished file takes the target's name, on disk before the row says "Done!". A file
+        // that cannot take it (a target that appeared meanwhile, a folder gone) fails the row.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (slot.replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!MoveFileExA(slot.partial.c_str(), slot.target.c_str(), flags)) {
+            DoOnConvertError(slot);
+            return;
+        }
+        finishedFolder_ = FolderPart(slot.target);
+    }
     const int row = rows_.Find(slot.row);
     if (row >= 0) {
         EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target);
         ++(stopped ? counts_.stopped : counts_.converted);
     }
     rows_.SetProgress(slot.row, -1);
-    if (stopped)
-        DeleteFileA(slot.target.c_str());  // the file is incomplete
-    else
-        finishedFolder_ = FolderPart(slot.target);
     slot.row = 0;
     ++finished_;
     StartRows();
 }
 
 void BatchController::DoOnConvertError(Slot& slot) {
+    DeleteFileA(slot.partial.c_str());  // whatever the encoder wrote is incomplete
     const uint32_t id = slot.row;
     const int row = rows_.Find(id);
     if (row >= 0) EndRow(row, "Failed", slot.source);
@@ -301,14 +343,38 @@ void BatchController::Cancel() {
 
 void BatchController::ProbeAnswered(uint32_t id) {
     if (!converting_ || id != awaitingProbe_) return;
-    awaitingProbe_ = 0;
+    DropProbeWait();
     StartRows();
+}
+
+void BatchController::AwaitProbe(uint32_t id) {
+    awaitingProbe_ = id;
+    // A window's timer keeps the id it is given (a thread's would not): the callback finds this
+    // controller by it.
+    if (window_)
+        SetTimer(window_, ProbeWaitTimer(), win::MillisecondsFromEnvironment("KORVELLA_PROBE_WAIT_MS", kProbeWaitMs),
+                 &BatchController::ProbeWaitElapsed);
+}
+
+void BatchController::DropProbeWait() {
+    if (!awaitingProbe_) return;
+    KillTimer(window_, ProbeWaitTimer());
+    awaitingProbe_ = 0;
+}
+
+void CALLBACK BatchController::ProbeWaitElapsed(HWND window, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(window, timer);
+    auto* self = reinterpret_cast<BatchController*>(timer);
+    if (!self->converting_ || !self->awaitingProbe_) return;
+    self->probeWaitOver_ = self->awaitingProbe_;  // that row now starts without its probe's answer
+    self->awaitingProbe_ = 0;
+    self->StartRows();
 }
 
 // Nothing waits for a probe any more; a batch with nothing running ends.
 void BatchController::StopAwaitingProbe() {
     if (!awaitingProbe_) return;
-    awaitingProbe_ = 0;
+    DropProbeWait();
     if (converting_ && Running() == 0 && !asking_) EndBatch();
 }
 

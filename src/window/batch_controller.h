@@ -11,7 +11,11 @@
 // it, then finds that file as existing. A failed row ends the batch (no further row starts, the
 // running ones finish) unless `continueonerror` is set. A row whose encoder options depend on what
 // its probe says (the copy of MP3 audio) waits for that probe, which is hurried, and holds back
-// the rows after it.
+// the rows after it; after a few seconds without an answer it is re-encoded.
+//
+// Each row's encoder writes a partial file beside the target (PartialFile), renamed onto the
+// target when the row is done and removed on any other end: a file under the target's name is
+// always complete.
 #include <windows.h>
 
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "engine/pipeconvert.h"
+#include "settings/config.h"
 #include "win/taskbar_progress.h"
 #include "window/list_text.h"
 #include "window/list_rows.h"
@@ -77,7 +82,14 @@ private:
         uint32_t row = 0;      // id of the row it converts; 0 while idle
         std::string source;    // the file it reads
         std::string target;    // the file it writes
+        std::string partial;   // the name it writes it under until it is done
+        bool replace = false;  // the target existed and is to be overwritten
         int32_t position = 0;  // its progress, 0 to 100
+    };
+    // A name picked in the save dialog, with the settings the row was prepared with.
+    struct Chosen {
+        std::string target;
+        settings::config settings;
     };
     // What preparing one row came to.
     enum class RowStart { Started, Skipped, Failed, Vanished, Waiting };
@@ -100,6 +112,11 @@ private:
     // Shows how a row ended in its Status cell and reports it.
     void EndRow(int row, const char* status, const std::string& source, const std::string& target = "");
     void StopAwaitingProbe();
+    // Row `id` waits for its probe, until it answers or the wait runs out.
+    void AwaitProbe(uint32_t id);
+    void DropProbeWait();
+    UINT_PTR ProbeWaitTimer() const { return reinterpret_cast<UINT_PTR>(this); }  // the timer's id
+    static void CALLBACK ProbeWaitElapsed(HWND window, UINT, UINT_PTR timer, DWORD);
     void EndBatch();
 
     // Job events.
@@ -125,9 +142,10 @@ private:
     bool halted_ = false;   // a row failed: no further row starts
     bool asking_ = false;   // the overwrite question or the save dialog is open
     uint32_t awaitingProbe_ = 0;  // id of the row that waits for its probe; 0: none
+    uint32_t probeWaitOver_ = 0;  // id of the row that waited for its probe long enough
     std::unordered_set<uint32_t> taken_;  // rows this batch has started or passed over
     // Names picked in the save dialog for rows that wait for a running row writing that file.
-    std::unordered_map<uint32_t, std::string> chosen_;
+    std::unordered_map<uint32_t, Chosen> chosen_;
     int limit_ = 1;     // conversions at once, taken from the settings as each row starts
     int finished_ = 0;  // rows this batch has finished with (whatever their end)
     BatchCounts counts_;  // how the rows still listed ended

@@ -30,6 +30,15 @@ std::string TargetFile(const settings::config& c, std::string_view source) {
     return ReplaceExtension(c.output + "\\" + FileNamePart(source), ext);
 }
 
+std::string PartialFile(std::string_view target) {
+    const std::string folder = FolderPart(target);
+    const std::string name = FileNamePart(target);
+    const size_t dot = name.rfind('.');
+    // The marker goes before the extension; a name without one gets it at the end.
+    if (dot == std::string::npos) return folder + name + ".korvella-partial";
+    return folder + name.substr(0, dot) + ".korvella-partial" + name.substr(dot);
+}
+
 std::string DialogFolder(const settings::config& c, std::string_view source) {
     return c.samefolder ? FolderPart(source) : c.output;
 }

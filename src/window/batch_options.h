@@ -13,6 +13,12 @@ namespace korvella::window {
 // the output folder, named after the source with the output format's extension.
 std::string TargetFile(const settings::config& c, std::string_view source);
 
+// The name a row's encoder writes before the row is done, beside the target and with its
+// extension (the encoder picks its output format by it): "D:\\Music\\clip.mp3" is written as
+// "D:\\Music\\clip.korvella-partial.mp3". Only a finished file is renamed onto the target, so a
+// file under the target's name is always complete. Different targets never share one.
+std::string PartialFile(std::string_view target);
+
 // The folder the save dialog opens in when the user declines to overwrite.
 std::string DialogFolder(const settings::config& c, std::string_view source);
 

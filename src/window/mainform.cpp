@@ -880,7 +880,11 @@ void Tmainform::AutomatedContinuation() {
 void Tmainform::BatchEnded(const BatchCounts& counts) {
     if (!automatedBatch_) return;
     automatedBatch_ = false;
-    if (exitWhenDone_) CloseWithExitCode(counts.failed || counts.skipped || counts.stopped ? 2 : 0);
+    // 0 only when every row is "Done!": rows the batch never started (a Stop while a row waited
+    // for its probe, or as the running rows finished) were not converted either.
+    const bool everyRowDone = counts.converted > 0 && counts.converted >= RowCount() && !counts.failed &&
+                              !counts.skipped && !counts.stopped;
+    if (exitWhenDone_) CloseWithExitCode(everyRowDone ? 0 : 2);
 }
 
 // Closes the window as the user would (the settings are saved), once the current message is done.

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "engine/process.h"
+#include "support/child_processes.h"
 #include "support/test_paths.h"
 
 using namespace korvella::engine;
+using korvella::test::ChildProcesses;
 using korvella::test::DistFile;
 using korvella::test::TestData;
 using korvella::test::TestTool;
@@ -321,22 +323,25 @@ TEST(PipeConvertFakeEncoder, FinishedHandlerStartsTheNextJob) {
 
 TEST(PipeConvertFakeEncoder, DestroyingTheJobStopsItsEncoder) {
     const std::string started = TempDir() + "destroyed-job-started";
-    const std::string marker = TempDir() + "destroyed-job-marker";
     DeleteFileA(started.c_str());
-    DeleteFileA(marker.c_str());
     int events = 0;
+    HANDLE encoder = nullptr;
     {
         TPipeConvert job;
         job.OnConvertFinished = [&](TPipeConvert&, bool) { ++events; };
         job.OnConvertError = [&](TPipeConvert&) { ++events; };
-        // Left running, this encoder would leave a marker file after a while.
-        job.Convert(Script("destroy", "touch " + started + "\nsleep 1500\ntouch " + marker + "\n"),
-                    TestTool("fake_encoder.exe"), "\"out.wav\"");
+        job.Convert(Script("destroy", "touch " + started + "\nhang\n"), TestTool("fake_encoder.exe"), "\"out.wav\"");
         // The job goes away while its encoder surely runs.
         ASSERT_TRUE(korvella::win::PumpUntil(
             [&] { return GetFileAttributesA(started.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000));
+        const std::vector<DWORD> running = ChildProcesses(GetCurrentProcessId(), "fake_encoder.exe");
+        ASSERT_EQ(running.size(), 1u);
+        encoder = OpenProcess(SYNCHRONIZE, FALSE, running.front());
+        ASSERT_TRUE(encoder);
     }
     EXPECT_EQ(events, 0);  // the owner is gone: nobody is called
-    Sleep(2500);
-    EXPECT_EQ(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES);
+    // Gone by the time the job's destructor has returned, not merely asked to go.
+    EXPECT_EQ(WaitForSingleObject(encoder, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ChildProcesses(GetCurrentProcessId(), "fake_encoder.exe").empty());
+    CloseHandle(encoder);
 }

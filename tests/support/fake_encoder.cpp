@@ -2,8 +2,10 @@
 // process to print, wait, fail or hang on demand.
 //
 // Started as   fake_encoder.exe -y -i <script> <other arguments>   (the script is the
-// argument after -i) or   fake_encoder.exe <script>.   Without arguments it prints its own
-// command line. The script has one command per line:
+// argument after -i) or   fake_encoder.exe <script>.   Without arguments it runs the script named
+// by the environment variable FAKE_ENCODER_SCRIPT (so that it can stand in for a helper program
+// started without arguments), or else prints its own command line. The script has one command per
+// line:
 //   out <text>     write text to stdout in one write (escapes \n \r \t \\; no newline added)
 //   err <text>     the same to stderr
 //   flush          wait until the reader of stdout has taken everything written so far, so
@@ -20,7 +22,10 @@
 //   wait-for <path>  wait until a file of that name exists
 //   cmdline        print the command line this process got and "\n"
 //   crash          end by an access violation, its code the exit code (no debugger, no box)
-// A missing script ends with exit code 98, an unknown command with 99.
+//   output <text>  create or truncate the output file (the last argument, as the encoder's) and
+//                  write text to it (escapes as for out)
+// A missing script ends with exit code 98, an unknown command with 99, an output file that cannot
+// be written with 97.
 #include <windows.h>
 
 #include <cstdarg>
@@ -30,6 +35,8 @@
 #include <vector>
 
 namespace {
+
+std::string outputFile;  // the last argument: where an encoder writes
 
 void WriteAll(DWORD which, const std::string& text) {
     HANDLE h = GetStdHandle(which);
@@ -146,6 +153,17 @@ bool Run(const std::string& line) {
         char dir[MAX_PATH * 4];
         const DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
         Out(std::string(dir, n) + "\n");
+    } else if (command == "output") {
+        HANDLE h = CreateFileA(outputFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            WriteAll(STD_ERROR_HANDLE, "fake_encoder: cannot write " + outputFile + "\n");
+            ExitProcess(97);
+        }
+        const std::string text = Decode(arg);
+        DWORD done = 0;
+        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+        CloseHandle(h);
     } else if (command == "touch") {
         HANDLE h = CreateFileA(arg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -170,6 +188,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "-i") script = argv[i + 1];
     if (!script && argc == 2) script = argv[1];
+    char fromEnvironment[MAX_PATH * 4] = "";
+    if (!script && argc == 1 && GetEnvironmentVariableA("FAKE_ENCODER_SCRIPT", fromEnvironment, sizeof fromEnvironment))
+        script = fromEnvironment;
+    if (argc > 1) outputFile = argv[argc - 1];
     if (!script) {
         Out(std::string(GetCommandLineA()) + "\n");
         return 0;

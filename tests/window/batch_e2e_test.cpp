@@ -210,3 +210,82 @@ TEST(BatchEndToEnd, ASilentEncoderIsEndedAndItsRowFails) {
     EXPECT_TRUE(Encoders(ProcessId(program.Main())).empty());
     Close(program);
 }
+
+// ---------------------------------------------------------------------------------------------
+// A file under the target's name is always complete
+
+// korvella.exe ended hard mid-conversion (a crash, Task Manager, a power cut) leaves no file under
+// the target's name, only its partial file, which the next batch that writes the target removes.
+TEST(BatchEndToEnd, AProgramEndedHardLeavesNoFileUnderTheTargetsName) {
+    const std::string exe = ProgramWithScriptedEncoder("e2e\\killed");
+    ASSERT_FALSE(exe.empty());
+    const std::string folder = exe.substr(0, exe.rfind('\\'));
+    const std::string out = EmptyFolder("e2e\\killed-out");
+    const std::string target = out + "\\one.mp3", partial = out + "\\one.korvella-partial.mp3";
+    std::ofstream(folder + "\\one.flv", std::ios::binary)
+        << "out Duration: 00:05:00.00, start: 0.000000\\n\noutput the first part\nhang\n";
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("jobs", 1);
+    {
+        Program program(Quoted(folder, {"one.flv"}), "", true, exe);
+        ASSERT_TRUE(program.Main());
+        const DWORD pid = ProcessId(program.Main());
+        program.Command(IDM_CONVERT);
+        ASSERT_TRUE(Wait([&] { return Exists(partial); }));
+        std::vector<HANDLE> encoders;
+        for (const DWORD encoder : Encoders(pid)) encoders.push_back(OpenProcess(SYNCHRONIZE, FALSE, encoder));
+        const HANDLE self = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+        ASSERT_TRUE(TerminateProcess(self, 1));
+        CloseHandle(self);
+        for (const HANDLE encoder : encoders) {  // nothing writes there any more
+            EXPECT_EQ(WaitForSingleObject(encoder, 30000), WAIT_OBJECT_0);
+            CloseHandle(encoder);
+        }
+        ASSERT_TRUE(program.Exited());
+    }
+    EXPECT_FALSE(Exists(target));
+    EXPECT_TRUE(Exists(partial));  // recognisable as unfinished
+
+    // The next batch for that target removes the leftover before its encoder starts.
+    std::ofstream(folder + "\\one.flv", std::ios::binary) << "hang\n";
+    Program program(Quoted(folder, {"one.flv"}), "", true, exe);
+    ASSERT_TRUE(program.Main());
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return Encoders(ProcessId(program.Main())).size() == 1; }));
+    EXPECT_FALSE(Exists(partial));
+    program.Command(IDM_STOP);
+    ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Stopped"}; })) << program.Cell(0, 4);
+    EXPECT_FALSE(Exists(target));
+    EXPECT_FALSE(Exists(partial));
+    Close(program);
+}
+
+// An output folder on a file system that fills up (a 200 KB tmpfs, mounted by small_disk.sh as a
+// CTest fixture): the real encoder cannot write a 20-second MP3 there, so its row fails and leaves
+// nothing; with "Go on with the next file when one fails" the next row, a 3-second one, is tried
+// and fits in the space the failed row gave back.
+TEST(BatchEndToEnd, AFullDiskFailsTheRowAndLeavesNothing) {
+    const std::string out = TestData("small-disk");
+    ULARGE_INTEGER total{};
+    if (!GetDiskFreeSpaceExA((out + "\\").c_str(), nullptr, &total, nullptr) || total.QuadPart > 1024 * 1024)
+        GTEST_SKIP() << "no small file system at " << out << ": mounting one needs root (see small_disk.sh's output)";
+    const std::string in = EmptyFolder("e2e\\full-in");
+    ASSERT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), (in + "\\big.flv").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(TestData("audio_only.flv").c_str(), (in + "\\small.flv").c_str(), FALSE));
+    for (const char* name : {"big.mp3", "big.korvella-partial.mp3", "small.mp3"}) DeleteFileA((out + "\\" + name).c_str());
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("jobs", 1);
+    Settings::Set("continueonerror", 1);
+    Program program(Quoted(in, {"big.flv", "small.flv"}));
+    ASSERT_TRUE(program.Main());
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Failed", "Done!"}; }))
+        << program.Cell(0, 4) << " " << program.Cell(1, 4);
+    EXPECT_FALSE(Exists(out + "\\big.mp3"));
+    EXPECT_FALSE(Exists(out + "\\big.korvella-partial.mp3"));
+    EXPECT_TRUE(Exists(out + "\\small.mp3"));
+    Close(program);
+    DeleteFileA((out + "\\small.mp3").c_str());
+}

@@ -73,6 +73,25 @@ TEST(BatchOptions, TargetInOutputFolderOrBesideSource) {
     }
 }
 
+// The encoder writes beside the target under a name that keeps its extension; targets that differ
+// (the save dialog takes any name) never share a partial name, nor is one the partial of another.
+TEST(BatchOptions, PartialNameKeepsTheExtensionAndIsTheTargetsOwn) {
+    const struct { const char* target; const char* partial; } cases[] = {
+        {"D:\\Music\\clip.mp3", "D:\\Music\\clip.korvella-partial.mp3"},
+        {"D:\\Music\\clip.wav", "D:\\Music\\clip.korvella-partial.wav"},
+        {"D:\\My.Music\\a.b.mp3", "D:\\My.Music\\a.b.korvella-partial.mp3"},
+        {"D:/Music/clip.mp3", "D:/Music/clip.korvella-partial.mp3"},
+        {"D:\\Music\\clip", "D:\\Music\\clip.korvella-partial"},
+        {"D:\\Music\\clip.korvella-partial", "D:\\Music\\clip.korvella-partial.korvella-partial"},
+        {"D:\\Music\\clip.korvella-partial.mp3", "D:\\Music\\clip.korvella-partial.korvella-partial.mp3"},
+        {"clip.mp3", "clip.korvella-partial.mp3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PartialFile(c.target), c.partial) << c.target;
+    for (const auto& a : cases)
+        for (const auto& b : cases)
+            if (std::string(a.target) != b.target) EXPECT_NE(PartialFile(a.target), PartialFile(b.target));
+}
+
 TEST(BatchOptions, Mp3AudioThatFitsTheSettingsIsCopied) {
     const SourceAudio fits{"MPEG Audio", "Layer 3", 44100, 2, 128000};
     const struct { const char* what; SourceAudio audio; int codec; bool copy; int bitrate; bool fits; } cases[] = {

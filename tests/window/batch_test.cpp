@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "mainform_fixture.h"
+#include "media/MediaInfoDll.h"
 #include "settings/config.h"
+#include "support/settings_key.h"
 #include "support/test_paths.h"
 #include "win/taskbar_progress.h"
 #include "window/command_ids.h"
@@ -24,6 +26,7 @@ using korvella::test::DistFile;
 using korvella::test::Exists;
 using korvella::test::MainformTest;
 using korvella::test::ReadFile;
+using korvella::test::Settings;
 using korvella::test::Strings;
 using korvella::test::TestData;
 using korvella::test::TestTool;
@@ -50,6 +53,24 @@ protected:
         form_->addfile(path);
     }
 };
+
+// Sets an environment variable (a test's time limit, a stand-in's script) for the jobs and
+// helpers started while it lives.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const std::string& value) : name_(name) {
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~EnvironmentValue() { SetEnvironmentVariableA(name_, nullptr); }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    const char* name_;
+};
+
+// The name a row's encoder writes its target under until the row is done.
+std::string Partial(const std::string& target) { return PartialFile(target); }
 
 // Waits, without serving messages, until another thread waits for this one in a hand-off.
 bool HandOffPending() {
@@ -164,11 +185,13 @@ TEST_F(MainformTest, StopMarksTheRunningRowStoppedAndRemovesItsPartialOutput) {
     form_->addfile(Source("clip20.flv", "third.flv"));
     Command(IDM_CONVERT);
     ASSERT_TRUE(WaitFor([&] { return form_->RowText(1, kStatusColumn) == "Processing..." && form_->Progress() >= 10; }));
-    ASSERT_TRUE(Exists(Out("long.mp3")));
+    ASSERT_TRUE(Exists(Partial(Out("long.mp3"))));
+    EXPECT_FALSE(Exists(Out("long.mp3")));  // not before it is complete
     Command(IDM_STOP);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), (Strings{"Done!", "Stopped", "Ready"}));
     EXPECT_FALSE(Exists(Out("long.mp3")));
+    EXPECT_FALSE(Exists(Partial(Out("long.mp3"))));
     EXPECT_FALSE(Exists(Out("third.mp3")));
     EXPECT_EQ(form_->Progress(), 0);
     EXPECT_TRUE(form_->FormCloseQuery());
@@ -258,7 +281,7 @@ TEST_F(MainformTest, NeverConvertsAFileOntoItself) {
 // A stop that arrives after the encoder has ended by itself (exit code 0) cuts nothing off: the
 // row is "Done!" and its complete file stays.
 TEST_F(ScriptedBatchTest, StopAfterTheEncoderHasEndedKeepsItsCompleteFile) {
-    AddScript("race.flv", "out Duration: 00:00:01.00, start: 0.000000\\n\ntouch " + Out("race.mp3") + "\n");
+    AddScript("race.flv", "out Duration: 00:00:01.00, start: 0.000000\\n\noutput complete\n");
     Command(IDM_CONVERT);
     // The encoder writes its file and exits; its job's completion then waits for this thread,
     // which serves no messages until Stop has been pressed.
@@ -266,7 +289,84 @@ TEST_F(ScriptedBatchTest, StopAfterTheEncoderHasEndedKeepsItsCompleteFile) {
     Command(IDM_STOP);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), (Strings{"Done!"}));
-    EXPECT_TRUE(Exists(Out("race.mp3")));
+    EXPECT_EQ(ReadFile(Out("race.mp3")), "complete");
+    EXPECT_FALSE(Exists(Partial(Out("race.mp3"))));
+}
+
+// Stop as the running encoder finishes: its row is "Done!" and the row after it never starts, so an
+// automated run (/AUTOMATE ... /EXIT) ends with 2, not with "every row done".
+TEST_F(ScriptedBatchTest, AnAutomatedRunStoppedAsItsEncoderFinishesEndsWithTwo) {
+    const std::string first = dir_ + "\\in\\first.flv", second = dir_ + "\\in\\second.flv";
+    std::ofstream(first, std::ios::binary) << "out Duration: 00:00:01.00, start: 0.000000\\n\noutput complete\n";
+    std::ofstream(second, std::ios::binary) << "output complete\n";
+    form_.reset();  // its close would store its own settings
+    Settings::Remove();
+    Settings::Set("output", dir_ + "\\out");
+    Settings::Set("jobs", 1u);
+    Settings::Set("mp3copy", 0u);
+    Settings::Set("askoverwrite", 0u);
+    // The automated batch starts as the window is made.
+    Open(dir_ + "\\encoder\\", {"/AUTOMATE", first, second, "/EXIT"});
+    ASSERT_TRUE(HandOffPending());  // the first encoder has ended; its outcome waits for this thread
+    Command(IDM_STOP);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(form_->ExitCode(), 2);
+    EXPECT_EQ(ReadFile(Out("first.mp3")), "complete");
+    EXPECT_FALSE(Exists(Out("second.mp3")));
+}
+
+// Whatever ends a row, the file under its target's name is complete: the encoder writes beside it,
+// and only a finished file takes the name. The partial file never outlives its row, nor one that a
+// run cut off (a crash, a power cut) the next batch that writes that target.
+TEST_F(ScriptedBatchTest, OnlyAFinishedFileTakesTheTargetsName) {
+    const std::string target = Out("clip.mp3"), partial = Partial(target);
+    enum class Before { Nothing, EarlierFile, Leftover, Folder };
+    enum class Stop { Never, AtOnce, OnceWritten };
+    const struct {
+        const char* name;
+        Before before;
+        std::string script;
+        Stop stop;
+        const char* status;
+        const char* targetAfter;  // what the target holds afterwards; null: no file there
+    } cases[] = {
+        {"done", Before::Nothing, "output new\n", Stop::Never, "Done!", "new"},
+        {"done over an earlier file", Before::EarlierFile, "output new\n", Stop::Never, "Done!", "new"},
+        {"the encoder fails after writing part", Before::EarlierFile, "output half\nexit 1\n", Stop::Never, "Failed",
+         "earlier"},
+        {"stopped before the encoder wrote anything", Before::EarlierFile, "hang\n", Stop::AtOnce, "Stopped",
+         "earlier"},
+        {"stopped after the encoder wrote part", Before::EarlierFile, "output half\nhang\n", Stop::OnceWritten,
+         "Stopped", "earlier"},
+        {"a cut-off run's leftover, the encoder fails at once", Before::Leftover, "exit 1\n", Stop::Never, "Failed",
+         nullptr},
+        // Another program's file, made while the row ran, is not written over.
+        {"a file appeared under the target's name", Before::Nothing, "touch " + target + "\noutput new\n",
+         Stop::Never, "Failed", ""},
+        {"a folder has the target's name", Before::Folder, "output new\n", Stop::Never, "Failed", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Command(IDM_CLEAR);
+        DeleteFileA(target.c_str());
+        RemoveDirectoryA(target.c_str());
+        DeleteFileA(partial.c_str());
+        if (c.before == Before::EarlierFile) std::ofstream(target, std::ios::binary) << "earlier";
+        if (c.before == Before::Leftover) std::ofstream(partial, std::ios::binary) << "cut off";
+        if (c.before == Before::Folder) CreateDirectoryA(target.c_str(), nullptr);
+        AddScript("clip.flv", c.script);
+        Command(IDM_CONVERT);
+        if (c.stop == Stop::OnceWritten) ASSERT_TRUE(WaitFor([&] { return ReadFile(partial) == "half"; }));
+        if (c.stop != Stop::Never) Command(IDM_STOP);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Statuses(), (Strings{c.status}));
+        if (c.targetAfter)
+            EXPECT_EQ(ReadFile(target), c.targetAfter);
+        else  // no file there (a folder of that name stays)
+            EXPECT_TRUE(!Exists(target) || GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+        EXPECT_FALSE(Exists(partial));
+    }
+    RemoveDirectoryA(target.c_str());
 }
 
 // Starting a row can fail on its own (no thread, no memory, a dialog that cannot be shown): the
@@ -591,7 +691,7 @@ TEST_F(ScriptedBatchTest, SeveralAtOnceShowTheBatchsProgressAndAFailureOnTheTask
     cfg.continueonerror = true;
     AddScript("fails.flv", "out Duration: 00:00:10.00, start: 0.000000\\n\nexit 1\n");
     AddScript("half.flv", kHalfDone);
-    AddScript("done.flv", "out Duration: 00:00:01.00, start: 0.000000\\n\n");
+    AddScript("done.flv", "out Duration: 00:00:01.00, start: 0.000000\\n\noutput done\n");
     AddScript("waits.flv", kHalfDone);
     using State = win::TaskbarProgress::State;
     Command(IDM_CONVERT);
@@ -616,33 +716,22 @@ TEST_F(ScriptedBatchTest, SeveralAtOnceShowTheBatchsProgressAndAFailureOnTheTask
 // ---------------------------------------------------------------------------------------------
 // Encoders that hang
 
-namespace {
-
-// Sets the encoders' silence limit (KORVELLA_ENCODER_SILENCE_MS) for the jobs made while it lives.
-class SilenceLimit {
-public:
-    explicit SilenceLimit(const char* ms) { SetEnvironmentVariableA(kName, ms); }
-    ~SilenceLimit() { SetEnvironmentVariableA(kName, nullptr); }
-
-private:
-    static constexpr char kName[] = "KORVELLA_ENCODER_SILENCE_MS";
-};
-
-}  // namespace
-
-// An encoder that writes nothing for the silence limit is ended and its row fails; one that keeps
-// printing its time (a live recording without a duration) is not, however long it runs.
+// An encoder that writes nothing for the silence limit is ended and its row fails, leaving no file
+// behind; one that keeps printing its time (a live recording without a duration) is not, however
+// long it runs.
 TEST_F(ScriptedBatchTest, ASilentEncoderIsEndedAndItsRowFails) {
-    const SilenceLimit limit("3000");
+    const EnvironmentValue limit("KORVELLA_ENCODER_SILENCE_MS", "3000");
     std::string live = "out Duration: N/A, start: 0.000000\\n\n";
     for (int i = 1; i <= 60; ++i) live += "sleep 100\nout size=   1kB time=" + std::to_string(i) + ".00 bitrate=1k\\r\n";
-    AddScript("stuck.flv", "out Duration: 00:00:10.00, start: 0.000000\\n\nhang\n");
-    AddScript("live.flv", live + "touch " + Out("live.mp3") + "\n");
+    AddScript("stuck.flv", "out Duration: 00:00:10.00, start: 0.000000\\n\noutput half\nhang\n");
+    AddScript("live.flv", live + "output live\n");
     cfg.continueonerror = true;
     Command(IDM_CONVERT);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), (Strings{"Failed", "Done!"}));
-    EXPECT_TRUE(Exists(Out("live.mp3")));
+    EXPECT_FALSE(Exists(Out("stuck.mp3")));
+    EXPECT_FALSE(Exists(Partial(Out("stuck.mp3"))));
+    EXPECT_EQ(ReadFile(Out("live.mp3")), "live");
 }
 
 // Whether MP3 audio is copied depends on what a row's probe says. A batch started before every
@@ -677,4 +766,57 @@ TEST_F(MainformTest, ARowWaitsForItsOwnProbeOnlyWhenItsOptionsNeedIt) {
     EXPECT_EQ(Statuses(), (Strings{"Processing...", "Processing..."}));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+}
+
+// A row's probe that never answers (a damaged file can keep the library busy for good) holds the
+// row only a few seconds: it is then re-encoded, which is right whatever its audio is.
+TEST_F(MainformTest, ARowWaitsForItsOwnProbeOnlyAFewSeconds) {
+    // A probe program that starts and never answers, and a probe limit beyond the test's length.
+    const std::string folder = dir_ + "\\program";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(DistFile("ffmpeg.exe").c_str(), (folder + "\\ffmpeg.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(TestTool("fake_encoder.exe").c_str(), (folder + "\\korvella-probe.exe").c_str(), FALSE));
+    const std::string silent = dir_ + "\\silent-probe.txt";
+    std::ofstream(silent) << "hang\n";
+    const EnvironmentValue script("FAKE_ENCODER_SCRIPT", silent);
+    const EnvironmentValue limit("KORVELLA_PROBE_LIMIT_MS", "600000");
+    Open(folder + "\\");
+    cfg.mp3copy = true;
+    cfg.askoverwrite = false;
+    form_->addfile(Source("clip20.flv", "a.flv"));
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!"}));
+    EXPECT_EQ(form_->RowText(0, window::kDurationColumn), "");  // the probe has still not answered
+    EXPECT_GT(ReadFile(Out("a.mp3")).size(), 200000u);
+}
+
+// The overwrite question leaves the main window usable. A format picked while it is open applies to
+// the rows after it; the asked row is written with the target and the options it was prepared
+// with, never a .mp3 with the WAV options.
+TEST_F(MainformTest, AFormatPickedDuringTheOverwriteQuestionAppliesToTheRowsAfterIt) {
+    form_->addfile(Source("clip20.flv", "asked.flv"));
+    form_->addfile(Source("clip20.flv", "after.flv"));
+    std::ofstream(Out("asked.mp3")) << "old";
+    cfg.wavmode = 0;   // mono
+    cfg.wavsrate = 3;  // 22050 Hz
+    dialogs_.answers = {IDYES};
+    dialogs_.duringQuestion = [&] {
+        const HWND format = GetDlgItem(form_->Handle(), IDC_FORMATBOX);
+        SendMessageA(format, CB_SETCURSEL, 1, 0);
+        SendMessageA(form_->Handle(), WM_COMMAND, MAKEWPARAM(IDC_FORMATBOX, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(format));
+    };
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(cfg.codec, 1);
+    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!"}));
+    const media::ProbeAnswer asked = media::ProbeFile(media::MediaInfoHandle(), Out("asked.mp3"));
+    EXPECT_EQ(asked.audioFormat, "MPEG Audio");
+    EXPECT_EQ(asked.samplingRate, 44100);
+    EXPECT_EQ(asked.channels, 2);
+    const media::ProbeAnswer after = media::ProbeFile(media::MediaInfoHandle(), Out("after.wav"));
+    EXPECT_EQ(after.samplingRate, 22050);
+    EXPECT_EQ(after.channels, 1);
+    EXPECT_FALSE(Exists(Out("after.mp3")));
 }

@@ -114,11 +114,12 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     EXPECT_EQ(program.Rows(), 0);
 
     // A conversion that runs until it is stopped, however fast the machine: the encoder's script
-    // names a duration, writes the output file and waits. A second Convert and closing are refused.
-    const std::string partial = out + "\\long.mp3";
+    // names a duration, writes the output file (under its partial name) and waits. A second
+    // Convert and closing are refused.
+    const std::string partial = out + "\\long.korvella-partial.mp3";
     const std::string clip = EmptyFolder("e2e\\refusals-in") + "\\long.flv";
     std::ofstream(clip) << "out   Duration: 00:05:00.00, start: 0.000000, bitrate: 64 kb/s\\n\n"
-                        << "touch " << partial << "\nhang\n";
+                        << "output part\nhang\n";
     program.AddThroughDialog(clip);
     program.Command(IDM_CONVERT);
     ASSERT_TRUE(Wait([&] {

@@ -9,16 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "support/child_processes.h"
 #include "support/korvella_process.h"
 #include "support/settings_key.h"
 #include "support/test_folders.h"
 #include "support/test_paths.h"
 
+using korvella::test::DistFile;
 using korvella::test::EmptyFolder;
 using korvella::test::Exists;
 using korvella::test::Program;
 using korvella::test::Settings;
 using korvella::test::TestData;
+using korvella::test::TestTool;
 using korvella::test::Wait;
 
 namespace {
@@ -77,6 +80,41 @@ TEST(ExitWhenDone, TheExitCodeSaysHowTheRunEnded) {
         // Closed as the user would: the settings were saved.
         EXPECT_NE(Settings::Number("width"), 0xdeadbeefu);
     }
+}
+
+// Rows the batch never started were not converted either: Stop while the first row waits for its
+// probe (with the MP3 copy on) ends the run with 2, not with "every row done".
+TEST(ExitWhenDone, RowsNeverStartedMakeTheCodeTwo) {
+    // The program beside a probe program that starts and never answers, and waits for it longer
+    // than the test runs.
+    const std::string folder = EmptyFolder("e2e\\exit-unanswered");
+    for (const char* file : {"korvella.exe", "MediaInfo.dll", "ffmpeg.exe"})
+        ASSERT_TRUE(CopyFileA(DistFile(file).c_str(), (folder + "\\" + file).c_str(), FALSE)) << file;
+    ASSERT_TRUE(CopyFileA(TestTool("fake_encoder.exe").c_str(), (folder + "\\korvella-probe.exe").c_str(), FALSE));
+    std::ofstream(folder + "\\silent-probe.txt") << "hang\n";
+    const Sources in({"a.flv", "b.flv"});
+    const std::string out = EmptyFolder("e2e\\exit-out");
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("mp3copy", 1);
+    Settings::Set("jobs", 1);
+    const std::string environment[][2] = {
+        {"FAKE_ENCODER_SCRIPT", folder + "\\silent-probe.txt"},
+        {"KORVELLA_PROBE_LIMIT_MS", "600000"},
+        {"KORVELLA_PROBE_WAIT_MS", "600000"},
+    };
+    for (const auto& e : environment) SetEnvironmentVariableA(e[0].c_str(), e[1].c_str());
+    Program program("/AUTOMATE" + in.arguments + " /EXIT", "", true, folder + "\\korvella.exe");
+    for (const auto& e : environment) SetEnvironmentVariableA(e[0].c_str(), nullptr);
+    ASSERT_TRUE(program.Main());  // shown once the batch has started: its first row waits
+    DWORD pid = 0;
+    GetWindowThreadProcessId(program.Main(), &pid);
+    ASSERT_TRUE(Wait([&] { return !korvella::test::ChildProcesses(pid, "korvella-probe.exe").empty(); }));
+    EXPECT_EQ(program.Statuses(), (std::vector<std::string>{"Ready", "Ready"}));
+    program.Command(IDM_STOP);
+    ASSERT_TRUE(program.Exited(60000));
+    EXPECT_EQ(program.ExitCode(), 2u);
+    EXPECT_FALSE(Exists(out + "\\a.mp3"));
 }
 
 TEST(ExitWhenDone, AnExistingFileIsSkippedInsteadOfAskedAbout) {
