@@ -103,10 +103,13 @@ void ProbePool::Work() {
             if (waiting_.empty()) continue;
         }
         // A few files at a time for a helper: each exchange with it costs trips through the pipes.
-        // Few enough that the threads share the last files of a long list evenly, and that the
-        // request fits the pipe at once (a helper that hangs then never holds up the write).
+        // No more than this thread's share of the queue, so that the threads share the last files
+        // of a list evenly and a file that stalls its helper holds up as few others as it can; and
+        // few enough that the request fits the pipe at once (a helper that hangs then never holds
+        // up the write).
+        const size_t share = std::min(waiting_.size() / limit_, kFilesPerExchange);
         size_t take = 1, bytes = waiting_.front().path.size();
-        while (helper && take < std::min(waiting_.size(), kFilesPerExchange) &&
+        while (helper && take < share &&
                (bytes += waiting_[take].path.size() + 1) < kRequestBytes)
             ++take;
         batch.assign(std::make_move_iterator(waiting_.begin()), std::make_move_iterator(waiting_.begin() + take));

@@ -41,13 +41,15 @@ TEST(ProbeEndToEnd, AFileThatCrashesOrLoopsTheProbeCostsOnlyItsRow) {
         Strings fixtures;  // the first is the bad file
         Strings names;
         Strings formats, durations;  // empty format: the stand-in's answer (the file's path)
+        bool goodRowsFirst;  // the good rows are answered while the bad one still waits
     } cases[] = {
         {"crash", TestTool("fake_probe.exe"), {"clip20.flv", "clip20.flv", "audio_only.flv"},
-         {"bad-crash.flv", "good.flv", "other.flv"}, {"/", "", ""}, {"0:00", "0:00", "0:00"}},
+         {"bad-crash.flv", "good.flv", "other.flv"}, {"/", "", ""}, {"0:00", "0:00", "0:00"}, false},
         {"loop", TestTool("korvella-probe.exe"), {"looping/base-238.mp4", "clip20.flv", "tags.flv"},
-         {"looping.flv", "good.flv", "other.flv"}, {"/", clip, clip}, {"0:00", "0:20", "0:02"}},
+         {"looping.flv", "good.flv", "other.flv"}, {"/", clip, clip}, {"0:00", "0:20", "0:02"}, true},
     };
-    SetEnvironmentVariableA("KORVELLA_PROBE_LIMIT_MS", "5000");
+    // The looping file holds its row for two helpers' limits.
+    SetEnvironmentVariableA("KORVELLA_PROBE_LIMIT_MS", "15000");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string exe = ProgramWithProbe(std::string("probe-e2e\\") + c.name, c.probe);
@@ -63,11 +65,17 @@ TEST(ProbeEndToEnd, AFileThatCrashesOrLoopsTheProbeCostsOnlyItsRow) {
         Program program(arguments, "", true, exe);
         ASSERT_TRUE(program.Main());
         ASSERT_EQ(program.Rows(), 3);
-        ASSERT_TRUE(Wait([&] {
-            for (int row = 0; row < 3; ++row)
+        const auto answered = [&](int from) {
+            for (int row = from; row < 3; ++row)
                 if (program.Cell(row, 1).empty()) return false;
             return true;
-        })) << program.Cell(0, 1) << " | " << program.Cell(1, 1) << " | " << program.Cell(2, 1);
+        };
+        if (c.goodRowsFirst) {
+            ASSERT_TRUE(Wait([&] { return answered(1); }));
+            EXPECT_EQ(program.Cell(0, 1), "");
+        }
+        ASSERT_TRUE(Wait([&] { return answered(0); }))
+            << program.Cell(0, 1) << " | " << program.Cell(1, 1) << " | " << program.Cell(2, 1);
         for (int row = 0; row < 3; ++row) {
             const std::string format = c.formats[row].empty() ? files + "\\" + c.names[row] + "/" : c.formats[row];
             EXPECT_EQ(program.Cell(row, 1), format) << c.names[row];
