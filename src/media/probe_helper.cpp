@@ -6,18 +6,11 @@
 #include <vector>
 
 #include "engine/process.h"
-#include "win/environment.h"
 
 namespace korvella::media {
 namespace {
 
 using win::UniqueHandle;
-
-// How long the first files wait for a helper that is starting before they are probed elsewhere.
-constexpr DWORD kStartWaitMs = 2000;
-// Helpers that end by themselves this many times before any has answered: the program does not
-// run here (a broken installation), and files are probed elsewhere from then on.
-constexpr int kDeathsWithoutAnswer = 2;
 
 // A name no other pipe of this or another process has.
 std::string UniquePipeName() {
@@ -70,9 +63,6 @@ std::optional<ProbeHelper::Running> ProbeHelper::Launch(const std::string& progr
     return running;
 }
 
-
-DWORD ProbeLimit() { return win::MillisecondsFromEnvironment("KORVELLA_PROBE_LIMIT_MS", kProbeLimitMs); }
-
 ProbeHelper::ProbeHelper(std::string program, HANDLE stop, Running running)
     : program_(std::move(program)), stop_(stop), limitMs_(ProbeLimit()), running_(std::move(running)),
       readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -102,18 +92,10 @@ void ProbeHelper::StartInBackground() {
 ProbeHelper::State ProbeHelper::Ready() {
     if (running_.process) return State::Ready;
     if (unavailable_) return State::Unavailable;
-    if (!starting_) {
-        StartInBackground();
-        startedAt_ = GetTickCount();
-    }
-    // A start normally takes a fraction of a second: the files wait for it that long.
-    const DWORD waited = GetTickCount() - startedAt_;
-    if (waited < kStartWaitMs) {
-        const HANDLE waits[] = {starting_->doneEvent.get(), stop_};
-        WaitForMultipleObjects(2, waits, FALSE, kStartWaitMs - waited);
-    }
+    if (!starting_) StartInBackground();
+    const HANDLE waits[] = {starting_->doneEvent.get(), stop_};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return State::Stopped;
     const std::lock_guard<std::mutex> lock(starting_->lock);
-    if (!starting_->done) return State::Starting;
     std::optional<Running> running = std::move(starting_->running);
     starting_.reset();
     if (!running) {
@@ -134,11 +116,6 @@ void ProbeHelper::End() {
     }
     running_ = Running{};
     received_.clear();
-}
-
-void ProbeHelper::Died() {
-    End();
-    if (++deaths_ >= kDeathsWithoutAnswer && !answered_) unavailable_ = true;
 }
 
 bool ProbeHelper::Send(const std::string& request) {
@@ -168,7 +145,7 @@ ProbeHelper::Read ProbeHelper::ReadLine(std::string& line) {
             if (woken != WAIT_OBJECT_0) {
                 CancelIo(running_.answers.get());
                 GetOverlappedResult(running_.answers.get(), &read_, &count, TRUE);
-                return Read::TooLong;
+                return woken == WAIT_OBJECT_0 + 1 ? Read::Stopped : Read::TooLong;
             }
             if (!GetOverlappedResult(running_.answers.get(), &read_, &count, FALSE)) return Read::Ended;
         }
@@ -188,10 +165,10 @@ ProbeHelper::Outcome ProbeHelper::Probe(const std::vector<std::string>& paths, s
     for (int attempt = 0;; ++attempt) {
         const State state = Ready();
         if (state == State::Unavailable) return Outcome::Unavailable;
-        if (state == State::Starting) return Outcome::NotReady;
+        if (state == State::Stopped) return Outcome::Stopped;
         if (Send(requests)) break;
-        Died();
-        if (attempt == 1 && !unavailable_) return Outcome::Died;
+        End();
+        if (attempt == 1) return Outcome::Died;
     }
     std::string line;
     while (answers.size() < paths.size()) {
@@ -199,15 +176,12 @@ ProbeHelper::Outcome ProbeHelper::Probe(const std::vector<std::string>& paths, s
         std::optional<ProbeAnswer> parsed;
         if (read == Read::Line) parsed = ParseAnswerLine(line);
         if (!parsed) {
-            if (read == Read::TooLong) {
-                End();
-                return Outcome::TooLong;
-            }
+            End();
+            if (read == Read::Stopped) return Outcome::Stopped;
+            if (read == Read::TooLong) return Outcome::TooLong;
             // A line that is no answer comes from a helper gone wrong: like one that has died.
-            Died();
-            return unavailable_ ? Outcome::Unavailable : Outcome::Died;
+            return Outcome::Died;
         }
-        answered_ = true;
         answers.push_back(std::move(*parsed));
     }
     return Outcome::Answered;

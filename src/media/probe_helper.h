@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/probe_answer.h"
+#include "win/environment.h"
 #include "win/handle.h"
 
 namespace korvella::media {
@@ -19,7 +20,7 @@ namespace korvella::media {
 // How long one file's probe may take before its helper is ended and the file counts as
 // unreadable; KORVELLA_PROBE_LIMIT_MS (milliseconds) sets another limit.
 constexpr DWORD kProbeLimitMs = 30000;
-DWORD ProbeLimit();
+inline DWORD ProbeLimit() { return win::MillisecondsFromEnvironment("KORVELLA_PROBE_LIMIT_MS", kProbeLimitMs); }
 
 class ProbeHelper {
 public:
@@ -40,24 +41,28 @@ public:
 
     enum class Outcome {
         Answered,     // every file has its answer
-        TooLong,      // the first file without an answer went beyond the limit (or the stop
-                      // came): its helper has been ended
+        TooLong,      // the first file without an answer went beyond the limit: its helper has
+                      // been ended
         Died,         // the helper ended (or went wrong) on the first file without an answer
-        NotReady,     // the helper is still starting; the files without an answer wait
-        Unavailable,  // the helper program cannot be started, or dies without ever having
-                      // answered: the files without an answer are to be probed elsewhere
+        Stopped,      // the stop came: the helper has been ended
+        Unavailable,  // the helper program cannot be started: the files without an answer are
+                      // to be probed elsewhere
     };
     // Probes the files in order, in one exchange with the helper (fewer trips through the
     // pipes than one file at a time), and puts the answers it gets into `answers`, in the
-    // files' order. The helper is started in the background by the first call, and again after
-    // a failed one; a start that takes longer than a moment makes the calls answer NotReady
-    // until it is done. (Under Wine, starting a process can be held up for as long as another
-    // thread of this process waits on a dead share: the caller then probes elsewhere.)
+    // files' order. The limit counts for each file: every answer restarts it. The helper is
+    // started in the background by the first call, and again after a failed one; the call
+    // waits for that start (or the stop). (Under Wine, starting a process can be held up for
+    // as long as another thread of this process waits on a dead share.)
     Outcome Probe(const std::vector<std::string>& paths, std::vector<ProbeAnswer>& answers);
 
+    enum class State { Ready, Stopped, Unavailable };
+    // Waits until a helper runs (starting one when none does), or the stop comes; Unavailable
+    // when the program cannot be started, from then on.
+    State Ready();
+
 private:
-    enum class State { Starting, Ready, Unavailable };
-    enum class Read { Line, Ended, TooLong };  // TooLong: beyond the limit, or stopped
+    enum class Read { Line, Ended, TooLong, Stopped };  // TooLong: beyond the limit
     // Shared by the helper and the thread that starts its process, which may outlive it.
     struct Starting {
         std::mutex lock;
@@ -65,11 +70,8 @@ private:
         std::optional<Running> running;
         win::UniqueHandle doneEvent{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     };
-    State Ready();
     void StartInBackground();
     void End();
-    // The helper has ended by itself (or answers nonsense): ends it for good.
-    void Died();
     bool Send(const std::string& request);
     Read ReadLine(std::string& line);
 
@@ -77,10 +79,7 @@ private:
     const HANDLE stop_;
     const DWORD limitMs_;
     std::shared_ptr<Starting> starting_;  // while a start runs or has not been taken up
-    DWORD startedAt_ = 0;                 // when the start in `starting_` began
-    bool unavailable_ = false;            // the program cannot run here
-    int deaths_ = 0;                      // helpers that ended by themselves
-    bool answered_ = false;               // a helper has answered: the program runs here
+    bool unavailable_ = false;            // the program cannot be started here
     Running running_;             // all empty while no helper runs
     win::UniqueHandle readDone_;  // the event of the overlapped reads of `running_.answers`
     OVERLAPPED read_{};

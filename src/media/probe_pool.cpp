@@ -93,11 +93,23 @@ void ProbePool::Work() {
         wake_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
         --idle_;
         if (stop_) return;
+        if (helper) {
+            // While this thread's helper starts, the files wait in the queue, for it or another one.
+            lock.unlock();
+            const ProbeHelper::State state = helper->Ready();
+            lock.lock();
+            if (stop_ || state == ProbeHelper::State::Stopped) return;
+            if (state == ProbeHelper::State::Unavailable) helper.reset();
+            if (waiting_.empty()) continue;
+        }
         // A few files at a time for a helper: each exchange with it costs trips through the pipes.
-        // Few enough that the threads share the last files of a long list evenly, and that the
-        // request fits the pipe at once (a helper that hangs then never holds up the write).
+        // No more than this thread's share of the queue, so that the threads share the last files
+        // of a list evenly and a file that stalls its helper holds up as few others as it can; and
+        // few enough that the request fits the pipe at once (a helper that hangs then never holds
+        // up the write).
+        const size_t share = std::min(waiting_.size() / limit_, kFilesPerExchange);
         size_t take = 1, bytes = waiting_.front().path.size();
-        while (helper && take < std::min(waiting_.size(), kFilesPerExchange) &&
+        while (helper && take < share &&
                (bytes += waiting_[take].path.size() + 1) < kRequestBytes)
             ++take;
         batch.assign(std::make_move_iterator(waiting_.begin()), std::make_move_iterator(waiting_.begin() + take));
@@ -111,19 +123,16 @@ void ProbePool::Work() {
             switch (helper->Probe(paths, answers)) {
                 case ProbeHelper::Outcome::Answered:
                     break;
+                case ProbeHelper::Outcome::Stopped:
+                    return;
                 case ProbeHelper::Outcome::Unavailable:
-                    helper.reset();  // this file and every later one is probed here
-                    break;
-                case ProbeHelper::Outcome::NotReady:
-                    // While the helper starts, one file is probed here and the others wait for it.
-                    answers.push_back(probeHere(batch[0].path));
+                    helper.reset();  // the program cannot be started any more
                     break;
                 case ProbeHelper::Outcome::TooLong:
-                    answers.emplace_back();  // a file that hangs the library reads as unreadable
-                    break;
                 case ProbeHelper::Outcome::Died:
-                    // The file goes to a new helper once more: the helper may have died of itself.
-                    // A file that kills two reads as unreadable.
+                    // The file it was on goes to a new helper once more: the helper may have died
+                    // or stalled of itself. A file that two helpers died or stalled on reads as
+                    // unreadable.
                     if (batch[answers.size()].retried)
                         answers.emplace_back();
                     else
@@ -137,7 +146,12 @@ void ProbePool::Work() {
                 batch.resize(answers.size());
             }
         }
-        for (size_t i = answers.size(); i < batch.size(); ++i) answers.push_back(probeHere(batch[i].path));
+        // Probed here only when the probe program cannot be started at all. A program that starts
+        // but dies is no reason: it cannot be told from a file that kills the library, and such
+        // a file, probed here, takes this whole program down. So a file a helper died or stalled
+        // on is never probed here.
+        for (size_t i = answers.size(); i < batch.size(); ++i)
+            answers.push_back(batch[i].retried ? ProbeAnswer{} : probeHere(batch[i].path));
         for (size_t i = 0; i < batch.size(); ++i) answered_(batch[i].ticket, std::move(answers[i]));
         lock.lock();
     }

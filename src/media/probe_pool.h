@@ -1,9 +1,10 @@
 #pragma once
 // ProbePool: files probed on a few threads of their own, so that taking thousands of files into
 // the list never waits for the probe. Each thread hands its files to a helper process of its own
-// (ProbeHelper), so that the probes really run side by side; where no helper program can be
-// started, the thread probes in this process through one library object (MediaInfoHandle) it
-// keeps. Files are probed in the order they were added, unless one is hurried.
+// (ProbeHelper), so that the probes really run side by side, and a file that crashes or hangs the
+// library costs only its helper; only where the helper program cannot be started at all does the
+// thread probe in this process, through one library object (MediaInfoHandle) it keeps. Files are
+// probed in the order they were added, unless one is hurried.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,8 +30,8 @@ public:
     // The helpers are started here, one per thread, before the pool has any file: starting a
     // process later can be held up under Wine while another thread waits on a dead share.
     ProbePool(int threads, Answered answered, std::string helper = {});
-    // Drops the files still waiting and ends the probes running in helpers; a thread probing in
-    // this process is waited for.
+    // Drops the files still waiting and ends the probes running in helpers and the helpers'
+    // starts; a thread probing in this process is waited for.
     ~ProbePool();
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
@@ -45,7 +46,7 @@ private:
     struct Request {
         uint32_t ticket;
         std::string path;
-        bool retried = false;  // a helper has died on it once
+        bool retried = false;  // a helper has died or stalled on it once
     };
     void Work();
     // Puts files taken but not probed back in front of the queue, in their order.
