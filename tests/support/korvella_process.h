@@ -86,9 +86,11 @@ public:
     }
 
     // Waits for a dialog or message box of this process.
-    Box WaitBox() const {
+    // `limitMs`: longer for a box that waits on something slow, such as an update check (a TLS
+    // handshake under Wine on a busy machine takes many seconds).
+    Box WaitBox(DWORD limitMs = 30000) const {
         Box box;
-        Wait([&] { return (box.hwnd = FindWindowOf("#32770")) != nullptr; }, 30000);
+        Wait([&] { return (box.hwnd = FindWindowOf("#32770")) != nullptr; }, limitMs);
         if (!box.hwnd) return box;
         char text[1024] = "";
         GetWindowTextA(box.hwnd, text, sizeof text);

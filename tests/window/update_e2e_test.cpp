@@ -22,6 +22,10 @@ using korvella::test::Wait;
 
 namespace {
 
+// How long the answer of an update check may take to show: beyond the check's own 60 s limit,
+// after which it shows its warning.
+constexpr DWORD kCheckLimitMs = 90000;
+
 constexpr char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 // WinInet's proxy set to the local server for this scope, the user's values put back after.
@@ -87,7 +91,7 @@ TEST(EndToEnd, CheckUpdatesAsksAboutANewerVersionAndConfirmsTheLatest) {
     // A newer version: the question names it and the site; No leaves the window as it was.
     Publish("2.3.0.0");
     program.Command(IDM_CHECKUPDATES);
-    Box box = program.WaitBox();
+    Box box = program.WaitBox(kCheckLimitMs);
     ASSERT_TRUE(box.hwnd);
     EXPECT_EQ(box.caption, "Confirm");
     EXPECT_EQ(box.text, "There's a new version 2.3.0.0 of this program\r\navaliable at: www.quorvane.com\r\n"
@@ -101,7 +105,7 @@ TEST(EndToEnd, CheckUpdatesAsksAboutANewerVersionAndConfirmsTheLatest) {
     // The version this program is: it is the latest.
     Publish("2.2.2.0");
     program.Command(IDM_CHECKUPDATES);
-    box = program.WaitBox();
+    box = program.WaitBox(kCheckLimitMs);
     ASSERT_TRUE(box.hwnd);
     EXPECT_EQ(box.caption, "Confirm");
     EXPECT_EQ(box.text, "You already have the latest version 2.2.2.0 of this program");
@@ -122,7 +126,7 @@ TEST(EndToEnd, ClosingTheWindowDuringTheUpdateQuestionWaitsForTheAnswer) {
     ASSERT_TRUE(program.Main());
     Publish("2.3.0.0");
     program.Command(IDM_CHECKUPDATES);
-    const Box box = program.WaitBox();
+    const Box box = program.WaitBox(kCheckLimitMs);
     ASSERT_TRUE(box.hwnd);
     ASSERT_EQ(box.caption, "Confirm");
 
