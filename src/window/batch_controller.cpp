@@ -18,20 +18,6 @@ namespace korvella::window {
 
 using settings::cfg;
 
-namespace {
-
-// The encoder's options for one row: the audio copied unchanged when it already is MP3 that fits
-// the MP3 settings (lossless, and far quicker), re-encoded otherwise.
-std::string OptionsFor(const std::optional<SourceAudio>& audio, const std::string& target) {
-    if (audio && CopyFits(cfg, *audio)) return CopyArguments(target);
-    return EncoderArguments(cfg, target);
-}
-
-// Whether the options depend on what the row's probe says of its audio.
-bool NeedsProbe() { return cfg.mp3copy && cfg.codec == 0; }
-
-}  // namespace
-
 BatchController::BatchController(const BatchSetup& setup)
     : window_(setup.window), progressBar_(setup.progressBar), statusBar_(setup.statusBar), rows_(*setup.rows),
       probes_(*setup.probes), dialogs_(*setup.dialogs), encoderPath_(setup.encoderPath), scanning_(setup.scanning),
@@ -114,16 +100,19 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     // A row whose options depend on its probe waits for that probe, hurried, and holds back the
     // rows after it; the other rows' probes do not matter.
     awaitingProbe_ = 0;
-    if (NeedsProbe() && !probes_.Audio(id)) {
+    if (NeedsProbe(cfg) && !probes_.Audio(id)) {
         probes_.Hurry(id);
         awaitingProbe_ = id;
         return RowStart::Waiting;
     }
     int row = rows_.Find(id);
     const std::string source = rows_.Text(row, kPathColumn);
+    // Copied, encoded or decoded into FLAC, and so the target's extension, as the audio is.
+    const std::optional<SourceAudio> audio = NeedsProbe(cfg) ? probes_.Audio(id) : std::nullopt;
+    const RowPlan plan = PlanRow(cfg, audio);
     const auto picked = chosen_.find(id);
     const bool asked = picked != chosen_.end();
-    std::string target = asked ? picked->second : TargetFile(cfg, source);
+    std::string target = asked ? picked->second : TargetFile(cfg, source, audio);
     // Two rows never write one file at once: this one waits until the running one has finished,
     // and then finds that file as existing.
     if (BeingWritten(target)) return RowStart::Waiting;
@@ -138,11 +127,8 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
         const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
                                             MB_ICONQUESTION | MB_YESNO);
         std::optional<std::string> chosen;
-        if (answer != IDYES) {
-            const int codec = std::clamp<int32_t>(cfg.codec, 0, 1);
-            chosen = dialogs_.SaveFile(window_, std::string(settings::savefilters[codec]),
-                                       std::string(settings::outputexts[codec]), DialogFolder(cfg, source));
-        }
+        if (answer != IDYES)
+            chosen = dialogs_.SaveFile(window_, plan.filter, plan.extension, DialogFolder(cfg, source));
         asking_ = false;
         // The list and the batch may have changed while the question was open.
         row = rows_.Find(id);
@@ -170,12 +156,15 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
         return RowStart::Failed;
     }
     rows_.SetText(row, kStatusColumn, "Processing...");
+    const std::string note = RouteNote(plan.route);
+    if (!note.empty()) rows_.SetText(row, kFormatColumn, rows_.Text(row, kFormatColumn) + " - " + note);
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
-    slot.job->Convert(source, encoderPath_, OptionsFor(NeedsProbe() ? probes_.Audio(id) : std::nullopt, target));
+    slot.job->Convert(source, encoderPath_, RowArguments(cfg, audio, target));
     slot.row = id;
     slot.source = source;
     slot.target = target;
+    slot.note = note;
     slot.position = 0;
     rows_.SetProgress(id, 0);
     return RowStart::Started;
@@ -251,7 +240,7 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     const bool stopped = slot.job->LastJobStopped();
     const int row = rows_.Find(slot.row);
     if (row >= 0) {
-        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target);
+        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target, slot.note);
         ++(stopped ? counts_.stopped : counts_.converted);
     }
     rows_.SetProgress(slot.row, -1);
@@ -275,9 +264,10 @@ void BatchController::DoOnConvertError(Slot& slot) {
     StartRows();
 }
 
-void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target) {
+void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target,
+                             const std::string& note) {
     rows_.SetText(row, kStatusColumn, status);
-    if (report_) report_(RowReportLine(status, source, target));
+    if (report_) report_(RowReportLine(status, source, target, note));
 }
 
 void BatchController::EndBatch() {

@@ -10,7 +10,7 @@
 // row starts, and the running ones go on. A row whose target a running row is writing waits for
 // it, then finds that file as existing. A failed row ends the batch (no further row starts, the
 // running ones finish) unless `continueonerror` is set. A row whose encoder options depend on what
-// its probe says (the copy of MP3 audio) waits for that probe, which is hurried, and holds back
+// its probe says (a copy of audio that fits, Original audio) waits for that probe, which is hurried, and holds back
 // the rows after it.
 #include <windows.h>
 
@@ -77,6 +77,7 @@ private:
         uint32_t row = 0;      // id of the row it converts; 0 while idle
         std::string source;    // the file it reads
         std::string target;    // the file it writes
+        std::string note;      // how its audio gets there, when not plainly encoded (RouteNote)
         int32_t position = 0;  // its progress, 0 to 100
     };
     // What preparing one row came to.
@@ -98,7 +99,8 @@ private:
     void ShowProgress();
     void RowFailed(uint32_t id);
     // Shows how a row ended in its Status cell and reports it.
-    void EndRow(int row, const char* status, const std::string& source, const std::string& target = "");
+    void EndRow(int row, const char* status, const std::string& source, const std::string& target = "",
+                const std::string& note = "");
     void StopAwaitingProbe();
     void EndBatch();
 
