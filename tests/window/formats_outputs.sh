@@ -44,10 +44,12 @@ same_packets() {  # file
   else fail "$file: its audio packets differ from $src's"; fi
 }
 
-m4a_container() {  # file: brand "M4A " for phones and players, the index (moov) before the data
-  local file=$1 brand moov mdat
+m4a_container() {  # file: brands "M4A " and isom, as phones and players take them; the index (moov) first
+  local file=$1 brand brands moov mdat
   brand=$(field "$file" format_tags major_brand)
-  [ "$brand" = "M4A" ] || fail "$file: brand '$brand', want M4A"
+  brands=$(field "$file" format_tags compatible_brands)
+  [ "$brand" = "M4A " ] || fail "$file: brand '$brand', want 'M4A '"
+  [[ $brands == *isom* ]] || fail "$file: compatible brands '$brands' lack isom"
   moov=$(grep -obUaP 'moov' "$file" | head -n1 | cut -d: -f1)
   mdat=$(grep -obUaP 'mdat' "$file" | head -n1 | cut -d: -f1)
   [ -n "$moov" ] && [ -n "$mdat" ] && [ "$moov" -lt "$mdat" ] || fail "$file: index at $moov, data at $mdat"
