@@ -157,7 +157,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     }
     rows_.SetText(row, kStatusColumn, "Processing...");
     const std::string note = RouteNote(plan.route);
-    if (!note.empty()) rows_.SetText(row, kFormatColumn, rows_.Text(row, kFormatColumn) + " - " + note);
+    rows_.SetText(row, kFormatColumn, WithRouteNote(rows_.Text(row, kFormatColumn), note));
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
     slot.job->Convert(source, encoderPath_, RowArguments(cfg, audio, target));

@@ -10,8 +10,8 @@
 // row starts, and the running ones go on. A row whose target a running row is writing waits for
 // it, then finds that file as existing. A failed row ends the batch (no further row starts, the
 // running ones finish) unless `continueonerror` is set. A row whose encoder options depend on what
-// its probe says (a copy of audio that fits, Original audio) waits for that probe, which is hurried, and holds back
-// the rows after it.
+// its probe says (a copy of audio that fits, Original audio) waits for that probe, which is
+// hurried, and holds back the rows after it.
 #include <windows.h>
 
 #include <cstdint>

@@ -151,6 +151,17 @@ std::string RouteNote(AudioRoute route) {
     }
 }
 
+std::string WithRouteNote(std::string_view format, std::string_view note) {
+    for (const AudioRoute route : {AudioRoute::Copy, AudioRoute::DecodeToFlac}) {
+        const std::string earlier = " - " + RouteNote(route);
+        if (format.size() >= earlier.size() && format.substr(format.size() - earlier.size()) == earlier) {
+            format.remove_suffix(earlier.size());
+            break;
+        }
+    }
+    return std::string(format) + (note.empty() ? "" : " - " + std::string(note));
+}
+
 bool CopyFits(const settings::config& c, const SourceAudio& audio) {
     const settings::config k = Checked(c);
     if (!k.mp3copy || audio.bitRate <= 0) return false;

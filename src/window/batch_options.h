@@ -67,6 +67,10 @@ std::string RowArguments(const settings::config& c, const std::optional<SourceAu
 // "decoded to FLAC", or nothing for a plain encode.
 std::string RouteNote(AudioRoute route);
 
+// The Format column's text with the note of the row's latest run in place of any earlier one:
+// "Sorenson Spark/AAC" and "audio copied" give "Sorenson Spark/AAC - audio copied".
+std::string WithRouteNote(std::string_view format, std::string_view note);
+
 // The option text of c's format when the audio is re-encoded (RowArguments without a copy).
 std::string EncoderArguments(const settings::config& c, std::string_view target);
 

@@ -231,6 +231,19 @@ TEST(BatchOptions, EachFormatHasItsExtensionFilterAndProbeNeed) {
     }
 }
 
+// A row converted again shows the note of its latest run only.
+TEST(BatchOptions, TheFormatColumnKeepsOneRouteNote) {
+    const struct { const char* format; const char* note; const char* shown; } cases[] = {
+        {"Sorenson Spark/AAC", "audio copied", "Sorenson Spark/AAC - audio copied"},
+        {"Sorenson Spark/AAC - audio copied", "audio copied", "Sorenson Spark/AAC - audio copied"},
+        {"Sorenson Spark/AAC - audio copied", "", "Sorenson Spark/AAC"},
+        {"/Nellymoser - decoded to FLAC", "audio copied", "/Nellymoser - audio copied"},
+        {"/", "", "/"},
+        {"", "decoded to FLAC", " - decoded to FLAC"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(WithRouteNote(k.format, k.note), k.shown) << k.format;
+}
+
 TEST(BatchOptions, SamePathIgnoresCaseAndSlashKind) {
     EXPECT_TRUE(SamePath("D:\\Video\\Song.MP3", "d:/video/song.mp3"));
     EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Video\\song.mp"));

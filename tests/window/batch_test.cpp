@@ -698,4 +698,12 @@ TEST_F(MainformTest, OriginalAudioTakesTheExtensionAndFilterOfTheSourcesCodec) {
     EXPECT_GT(ReadFile(Out("renamed.m4a")).size(), 50000u);  // 6 s at 96 kbit/s
     const std::string format = form_->RowText(0, kFormatColumn);
     EXPECT_EQ(format.substr(format.rfind(" - ")), " - audio copied");
+
+    // Converted again (into the MP3 it must encode), the column says so and only so.
+    cfg.codec = 0;
+    cfg.askoverwrite = false;
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!"}));
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), format.substr(0, format.rfind(" - ")));
 }
