@@ -40,14 +40,15 @@ Container FileOf(int32_t codec) {
 }
 
 // The container made for the source's codec, for Original audio; nothing for a codec that has
-// none (Nellymoser, Speex, ADPCM, WMA, ...), which is decoded into FLAC instead.
+// none (Nellymoser, Speex, ADPCM, WMA, ..., and big-endian PCM, which WAV cannot hold), which is
+// decoded into FLAC instead.
 std::optional<Container> OwnContainer(const SourceAudio& audio) {
     if (audio.format == "AAC") return kM4aFile;
     if (audio.format == "MPEG Audio" && audio.profile == "Layer 3") return kMp3File;
     if (audio.format == "Opus") return kOpusFile;
     if (audio.format == "Vorbis") return kOggFile;
     if (audio.format == "FLAC") return kFlacFile;
-    if (audio.format == "PCM") return kWavFile;
+    if (audio.format == "PCM" && audio.profile != "Big") return kWavFile;  // WAV holds little-endian PCM only
     if (audio.format == "AC-3") return kAc3File;
     return std::nullopt;
 }

@@ -20,7 +20,7 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext);
 // What the media probe says of a source's first audio stream.
 struct SourceAudio {
     std::string format;   // the library's name: "MPEG Audio", "AAC", "Opus", "PCM", ...
-    std::string profile;  // "Layer 3" for MP3
+    std::string profile;  // "Layer 3" for MP3; for PCM its byte order, "Big" or "Little"
     int32_t samplingRate = 0;  // Hz
     int32_t channels = 0;
     int32_t bitRate = 0;       // bit/s; 0 when unknown

@@ -183,6 +183,8 @@ TEST(BatchOptions, OriginalAudioGoesIntoTheContainerOfItsCodec) {
         {{"Vorbis", "", 44100, 2, 0}, "D:\\Music\\clip.ogg", "-c:a copy -f ogg", AudioRoute::Copy},
         {{"FLAC", "", 96000, 2, 0}, "D:\\Music\\clip.flac", "-c:a copy -f flac", AudioRoute::Copy},
         {{"PCM", "", 44100, 2, 1411200}, "D:\\Music\\clip.wav", "-c:a copy -f wav", AudioRoute::Copy},
+        {{"PCM", "Little", 48000, 2, 1536000}, "D:\\Music\\clip.wav", "-c:a copy -f wav", AudioRoute::Copy},
+        {{"PCM", "Big", 48000, 2, 1536000}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
         {{"AC-3", "", 48000, 6, 384000}, "D:\\Music\\clip.ac3", "-c:a copy -f ac3", AudioRoute::Copy},
         {{"MPEG Audio", "Layer 2", 48000, 2, 192000}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
         {{"Nellymoser", "", 22050, 1, 0}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
