@@ -1,9 +1,9 @@
 // One batch in the real main window: every .flv file of a folder taken into the list, then
-// converted to MP3 at the default settings with "Simultaneous conversions" automatic, into an
+// converted to MP3 (or the format given) at the default settings with "Simultaneous conversions" automatic, into an
 // output folder (existing files are overwritten), by the ffmpeg.exe of the program folder. Prints
 // the batch's wall time in seconds, from Convert until the last row has reported;
 // bench/batch_vs_native sets it against Debian's ffmpeg.
-//   batch_bench <program folder> <folder of .flv files> <output folder> <mp3copy: 0 or 1>
+//   batch_bench <program folder> <folder of .flv files> <output folder> <mp3copy: 0 or 1> [codec]
 #include <windows.h>
 
 #include <cstdio>
@@ -19,7 +19,7 @@ using namespace korvella::bench;
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: batch_bench <program folder> <folder> <output folder> <mp3copy: 0 or 1>\n");
+        std::fprintf(stderr, "usage: batch_bench <program folder> <folder> <output folder> <mp3copy: 0 or 1> [codec]\n");
         return 2;
     }
     const std::vector<std::string> files = FlvFiles(argv[2]);
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     cfg.samefolder = false;
     cfg.askoverwrite = false;
     cfg.openfolder = false;
-    cfg.codec = 0;
+    cfg.codec = argc > 5 ? std::atoi(argv[5]) : 0;  // 5: Original audio
     cfg.mp3srate = 1;  // 44100 Hz
     cfg.mp3mode = 1;   // stereo
     cfg.mp3bitrate = 5;  // 128 kbit/s

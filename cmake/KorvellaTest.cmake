@@ -60,13 +60,14 @@ function(korvella_fuzz name)
 endfunction()
 
 # korvella_test_provides(<test> <fixture>)
-# Makes one discovered GoogleTest case (e.g. Suite.Case) the setup of a CTest fixture, so that a
+# Makes one discovered GoogleTest case (e.g. Suite.Case) a setup of a CTest fixture, so that a
 # test that reads what that case wrote can require it: the reader then runs only after the case
 # passed, and never checks a previous run's files. Call it after the korvella_test that holds the
 # case: the properties are set when CTest has discovered the cases, by an include file that runs
 # after the discovery's own.
 function(korvella_test_provides test fixture)
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/${fixture}_provider.cmake)
+  string(MAKE_C_IDENTIFIER "${test}" id)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/provides_${id}.cmake)
   file(WRITE ${file} "set_tests_properties([==[${test}]==] PROPERTIES FIXTURES_SETUP ${fixture})\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

@@ -7,8 +7,9 @@ cache=${KORVELLA_CACHE:-/var/cache/korvella}
 # digest of that script and our patches, so a change of either builds anew.
 ffmpeg_source_version=5.1
 lame_source_version=3.100
+opus_source_version=1.3.1
 ffmpeg_build_key=$(cat "$root/tools/build-ffmpeg" "$root"/tools/ffmpeg-patches/*.patch | sha256sum | cut -c1-12)
-ffmpeg_exe=$cache/ffmpeg-$ffmpeg_source_version-lame-$lame_source_version-$ffmpeg_build_key/ffmpeg.exe
+ffmpeg_exe=$cache/ffmpeg-$ffmpeg_source_version-lame-$lame_source_version-opus-$opus_source_version-$ffmpeg_build_key/ffmpeg.exe
 mediainfo_version=23.04
 mediainfo_dll=$cache/mediainfo-$mediainfo_version/MediaInfo.dll
 

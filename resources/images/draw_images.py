@@ -4,7 +4,7 @@
 Usage: draw_images.py OUTDIR
 Writes OUTDIR/toolbarN.bmp (the eight tool-bar images, NxN, side by side, 24-bit, magenta is
 transparent; N = 32, 40, 48, 64 for 96, 120, 144 and 192 dpi), OUTDIR/navtreeN.bmp (the settings
-tree's four images, same format, N = 16, 20, 24, 32) and OUTDIR/korvella.ico (64, 48, 32, 24 and
+tree's eight images, same format, N = 16, 20, 24, 32) and OUTDIR/korvella.ico (64, 48, 32, 24 and
 16 pixels square, 32-bit with alpha). Every size is drawn from the shapes themselves, so none is a blurred copy of
 another. Standard library only.
 """
@@ -144,7 +144,7 @@ def help_(c):
 IMAGES = [add_file, add_folder, delete, clear, convert, stop, settings, help_]
 
 
-# The settings tree's nodes: General, MP3, WAV, About (16x16).
+# The settings tree's nodes: General, MP3, WAV, M4A, Opus, FLAC, Original audio, About (16x16).
 def node_general(c):
     for k in range(6):
         a = k * math.pi / 3
@@ -170,6 +170,37 @@ def node_wav(c):
         c.rect(x, 8 - h, x + 1, 8 + h, (30, 120, 200))
 
 
+def node_m4a(c):
+    """A phone: what M4A is made for."""
+    c.rect(4, 1, 12, 15, (60, 60, 70))
+    c.rect(5, 2.5, 11, 12, (90, 170, 230))
+    c.disc(8, 13.5, 0.9, (200, 200, 210))
+
+
+def node_opus(c):
+    """Waves going out: audio over the web."""
+    green = (40, 150, 90)
+    c.disc(3.5, 12.5, 2, green)
+    for r in (5.5, 9, 12.5):
+        c.fill(lambda x, y, r=r: r - 0.8 <= math.hypot(x - 3.5, y - 12.5) <= r + 0.8 and x >= 3.5 and y <= 12.5,
+               green)
+
+
+def node_flac(c):
+    """A box: the audio kept whole."""
+    c.polygon([(2, 5), (8, 2), (14, 5), (8, 8)], (220, 180, 90))
+    c.polygon([(2, 5), (8, 8), (8, 15), (2, 12)], (180, 130, 50))
+    c.polygon([(8, 8), (14, 5), (14, 12), (8, 15)], (150, 100, 30))
+
+
+def node_original(c):
+    """Two waves alike: the audio as it came."""
+    for y0, colour in ((4.5, (120, 80, 180)), (11.5, (90, 50, 150))):
+        for x in range(1, 16, 2):
+            h = 0.5 + 2.5 * abs(math.sin(x * 0.55))
+            c.rect(x, y0 - h, x + 1, y0 + h, colour)
+
+
 def node_about(c):
     c.disc(8, 8, 7.5, (20, 70, 150))
     c.disc(8, 8, 6.5, (50, 120, 210))
@@ -177,7 +208,7 @@ def node_about(c):
     c.rect(7, 7, 9, 13, (255, 255, 255))
 
 
-NODES = [node_general, node_mp3, node_wav, node_about]
+NODES = [node_general, node_mp3, node_wav, node_m4a, node_opus, node_flac, node_original, node_about]
 
 
 def bmp24(width, height, rows):

@@ -89,7 +89,11 @@ int32_t TMediaInfoDll::AudioBitRate(int stream) const { return Integer(Stream::A
 int32_t TMediaInfoDll::AudioChannels(int stream) const { return Integer(Stream::Audio, stream, "Channels"); }
 std::wstring TMediaInfoDll::AudioCodec(int stream) const { return Codec(Stream::Audio, stream); }
 std::wstring TMediaInfoDll::AudioFormat(int stream) const { return Text(Stream::Audio, stream, "Format"); }
-std::wstring TMediaInfoDll::AudioProfile(int stream) const { return Text(Stream::Audio, stream, "Format_Profile"); }
+std::wstring TMediaInfoDll::AudioProfile(int stream) const {
+    // PCM has no profile; its byte order decides whether a WAV file can hold it as it is.
+    if (AudioFormat(stream) == L"PCM") return Text(Stream::Audio, stream, "Format_Settings_Endianness");
+    return Text(Stream::Audio, stream, "Format_Profile");
+}
 int32_t TMediaInfoDll::AudioSamplingRate(int stream) const {
     return Integer(Stream::Audio, stream, "SamplingRate");
 }

@@ -38,7 +38,7 @@ public:
     int32_t AudioChannels(int stream) const;
     std::wstring AudioCodec(int stream) const;
     std::wstring AudioFormat(int stream) const;   // "MPEG Audio" for MP3
-    std::wstring AudioProfile(int stream) const;  // "Layer 3" for MP3
+    std::wstring AudioProfile(int stream) const;  // "Layer 3" for MP3; for PCM its byte order, "Big" or "Little"
     int32_t AudioSamplingRate(int stream) const;  // Hz
     int32_t Duration() const;                     // milliseconds
     std::wstring Title() const;                   // the container's, else the video stream's

@@ -29,6 +29,15 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.jobs = 0;  // one conversion per logical processor
     c.continueonerror = false;
     c.mp3copy = true;
+    c.m4asrate = 1;     // 44100 Hz
+    c.m4amode = 1;      // stereo
+    c.m4abitrate = 3;   // 192 kbit/s
+    c.opusmode = 1;     // stereo
+    c.opusbitrate = 3;  // 128 kbit/s
+    c.flaclevel = 5;
+    c.flacsrate = 0;    // as the source
+    c.flacmode = 0;     // as the source
+    c.flacbits = 0;     // 16-bit
     return c;
 }
 
@@ -37,13 +46,22 @@ void FixIndices(config& c) {
     auto fix = [&](int32_t config::*field, size_t count) {
         if (c.*field < 0 || static_cast<size_t>(c.*field) >= count) c.*field = defaults.*field;
     };
-    fix(&config::codec, outputexts.size());
+    fix(&config::codec, formats.size());
     fix(&config::mp3srate, samplerates.size());
     fix(&config::mp3mode, modes.size());
     fix(&config::mp3bitrate, mp3bitrates.size());
     fix(&config::wavsrate, samplerates.size());
     fix(&config::wavmode, modes.size());
     fix(&config::jobs, kMaxJobs + 1);
+    fix(&config::m4asrate, samplerates.size());
+    fix(&config::m4amode, modes.size());
+    fix(&config::m4abitrate, m4abitrates.size());
+    fix(&config::opusmode, modes.size());
+    fix(&config::opusbitrate, opusbitrates.size());
+    fix(&config::flaclevel, kMaxFlacLevel + 1);
+    fix(&config::flacsrate, flacsrates.size());
+    fix(&config::flacmode, flacmodes.size());
+    fix(&config::flacbits, flacbits.size());
 }
 
 int32_t JobLimit(int32_t jobs, int32_t processors) {

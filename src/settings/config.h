@@ -25,7 +25,7 @@ struct config {
     int32_t height = 0;
     bool openfolder = false;
     std::array<int32_t, 5> col{};  // list column widths: File, Format, Path, Duration, Status
-    int32_t codec = 0;       // index into formats / outputexts / savefilters
+    int32_t codec = 0;       // index into formats (kOriginalAudio: the source's own codec)
     int32_t mp3srate = 0;    // index into samplerates
     int32_t mp3mode = 0;     // index into modes; channel count = index + 1
     int32_t mp3bitrate = 0;  // index into mp3bitrates
@@ -36,7 +36,16 @@ struct config {
     // Beside the values above, under the same key:
     int32_t jobs = 0;              // conversions at once: 0 = one per logical processor, 1..kMaxJobs
     bool continueonerror = false;  // a failed row does not end the batch
-    bool mp3copy = false;          // MP3 audio that fits the MP3 settings is copied, not re-encoded
+    bool mp3copy = false;  // audio that already fits the MP3, M4A or Opus settings is copied, not re-encoded
+    int32_t m4asrate = 0;     // index into samplerates
+    int32_t m4amode = 0;      // index into modes
+    int32_t m4abitrate = 0;   // index into m4abitrates
+    int32_t opusmode = 0;     // index into modes
+    int32_t opusbitrate = 0;  // index into opusbitrates
+    int32_t flaclevel = 0;    // compression level 0..8
+    int32_t flacsrate = 0;    // index into flacsrates
+    int32_t flacmode = 0;     // index into flacmodes
+    int32_t flacbits = 0;     // index into flacbits
 
     bool operator==(const config&) const = default;
 };
@@ -49,10 +58,19 @@ inline constexpr std::array<std::string_view, 7> samplerates = {
 inline constexpr std::array<std::string_view, 14> mp3bitrates = {
     "320", "256", "224", "192", "160", "128", "112", "96", "80", "64", "56", "48", "40", "32"};
 inline constexpr std::array<std::string_view, 2> modes = {"Mono", "Stereo"};
-inline constexpr std::array<std::string_view, 2> formats = {"MP3", "WAV"};
-inline constexpr std::array<std::string_view, 2> outputexts = {"mp3", "wav"};
-inline constexpr std::array<std::string_view, 2> savefilters = {
-    "MP3 files (*.mp3)|*.mp3", "WAV files (*.wav)|*.wav"};
+inline constexpr std::array<std::string_view, 8> m4abitrates = {"320", "256", "224", "192", "160", "128", "112", "96"};
+inline constexpr std::array<std::string_view, 8> opusbitrates = {"256", "192", "160", "128", "96", "64", "48", "32"};
+inline constexpr int32_t kMaxFlacLevel = 8;
+// FLAC keeps the source's rate and channels unless one is chosen: entry 0, then the lists above.
+inline constexpr std::array<std::string_view, 8> flacsrates = {
+    "As the source", "48000", "44100", "32000", "22050", "16000", "11025", "8000"};
+inline constexpr std::array<std::string_view, 3> flacmodes = {"As the source", "Mono", "Stereo"};
+inline constexpr std::array<std::string_view, 2> flacbits = {"16", "24"};
+
+// The output formats, by `codec`. MP3 and WAV keep their places; the others follow.
+enum Codec : int32_t { kMp3 = 0, kWav, kM4a, kOpus, kFlac, kOriginalAudio, kCodecCount };
+inline constexpr std::array<std::string_view, kCodecCount> formats = {"MP3",  "WAV",  "M4A",
+                                                                      "Opus", "FLAC", "Original audio"};
 
 // Defaults that come from the machine.
 struct PlatformDefaults {
@@ -70,7 +88,7 @@ inline constexpr int32_t kMaxJobs = 16;
 // logical processors: `jobs` itself, or for 0 (automatic) one per processor; 1 to kMaxJobs.
 int32_t JobLimit(int32_t jobs, int32_t processors);
 
-// Calls visit(name, field) for each of the 25 stored values in registry order; the field is a
+// Calls visit(name, field) for each of the 34 stored values in registry order; the field is a
 // std::string&, int32_t& or bool& (const when the record is).
 template <class Record, class Visit>
 void ForEachValue(Record& c, Visit&& visit) {
@@ -96,9 +114,19 @@ void ForEachValue(Record& c, Visit&& visit) {
     visit(std::string_view("jobs"), c.jobs);
     visit(std::string_view("continueonerror"), c.continueonerror);
     visit(std::string_view("mp3copy"), c.mp3copy);
+    visit(std::string_view("m4asrate"), c.m4asrate);
+    visit(std::string_view("m4amode"), c.m4amode);
+    visit(std::string_view("m4abitrate"), c.m4abitrate);
+    visit(std::string_view("opusmode"), c.opusmode);
+    visit(std::string_view("opusbitrate"), c.opusbitrate);
+    visit(std::string_view("flaclevel"), c.flaclevel);
+    visit(std::string_view("flacsrate"), c.flacsrate);
+    visit(std::string_view("flacmode"), c.flacmode);
+    visit(std::string_view("flacbits"), c.flacbits);
 }
 
-// Puts every encoder index that lies outside its list, and a `jobs` outside 0..kMaxJobs, back
+// Puts every encoder index that lies outside its list (a `flaclevel` outside 0..kMaxFlacLevel,
+// a `jobs` outside 0..kMaxJobs) back
 // to the field's default, so the lists can be indexed with the record's values without a check.
 void FixIndices(config& c);
 
@@ -108,7 +136,7 @@ void FixIndices(config& c);
 // Encoder indices end up inside their lists.
 std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c);
 
-// Writes all 25 values: texts as text, integers as integers, flags as 0 or 1. A value that
+// Writes all 34 values: texts as text, integers as integers, flags as 0 or 1. A value that
 // cannot be written does not stop the others; the returned messages name each such value.
 std::vector<std::string> SaveRecord(KeyStore& store, const config& c);
 

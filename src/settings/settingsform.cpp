@@ -21,17 +21,24 @@ namespace {
 constexpr SIZE kClientSize = {482, 307};  // at 96 dpi, as every size here
 constexpr std::initializer_list<int> kTreeImageSizes = {16, 20, 24, 32};
 constexpr int kProgramIcon = 1;  // the program's icon (mainform.rc), as the template's ICON 1
-constexpr const char* kNodes[kPageCount] = {"General", "MP3", "WAV", "About"};
+constexpr const char* kNodes[kPageCount] = {"General", "MP3", "WAV", "M4A", "Opus", "FLAC", "Original audio", "About"};
+constexpr std::array<std::string_view, kMaxFlacLevel + 1> kFlacLevels = {
+    "0 (fastest)", "1", "2", "3", "4", "5", "6", "7", "8 (smallest)"};
+constexpr std::array<std::string_view, flacbits.size()> kFlacBits = {"16-bit", "24-bit"};
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 
 // The controls of each page, which are shown only while their page is.
 const std::array<std::vector<int>, kPageCount> kPageControls = {{
-    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE, IDC_CONTINUEONERROR, IDC_JOBSLABEL, IDC_JOBS,
-     IDC_SHELLMENU},
-    {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE,
-     IDC_MP3COPY},
+    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE, IDC_CONTINUEONERROR, IDC_MP3COPY,
+     IDC_JOBSLABEL, IDC_JOBS, IDC_SHELLMENU},
+    {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE},
     {IDC_WAVSRATELABEL, IDC_WAVSRATE, IDC_WAVMODELABEL, IDC_WAVMODE},
+    {IDC_M4ASRATELABEL, IDC_M4ASRATE, IDC_M4AMODELABEL, IDC_M4AMODE, IDC_M4ABITRATELABEL, IDC_M4ABITRATE},
+    {IDC_OPUSSRATELABEL, IDC_OPUSSRATETEXT, IDC_OPUSMODELABEL, IDC_OPUSMODE, IDC_OPUSBITRATELABEL, IDC_OPUSBITRATE},
+    {IDC_FLACSRATELABEL, IDC_FLACSRATE, IDC_FLACMODELABEL, IDC_FLACMODE, IDC_FLACBITSLABEL, IDC_FLACBITS,
+     IDC_FLACLEVELLABEL, IDC_FLACLEVEL},
+    {IDC_ORIGINALTEXT},
     {IDC_ABOUTICON, IDC_PRODUCTNAME, IDC_LABEL11, IDC_COPYRIGHT1, IDC_COPYRIGHT2, IDC_WEBSITELABEL, IDC_LABEL15,
      IDC_EMAILLABEL, IDC_LABEL17},
 }};
@@ -131,6 +138,15 @@ void Tsettingsform::FormCreate() {
     FillList(IDC_MP3BITRATE, mp3bitrates, cfg.mp3bitrate);
     FillList(IDC_WAVSRATE, samplerates, cfg.wavsrate);
     FillList(IDC_WAVMODE, modes, cfg.wavmode);
+    FillList(IDC_M4ASRATE, samplerates, cfg.m4asrate);
+    FillList(IDC_M4AMODE, modes, cfg.m4amode);
+    FillList(IDC_M4ABITRATE, m4abitrates, cfg.m4abitrate);
+    FillList(IDC_OPUSMODE, modes, cfg.opusmode);
+    FillList(IDC_OPUSBITRATE, opusbitrates, cfg.opusbitrate);
+    FillList(IDC_FLACSRATE, flacsrates, cfg.flacsrate);
+    FillList(IDC_FLACMODE, flacmodes, cfg.flacmode);
+    FillList(IDC_FLACBITS, kFlacBits, cfg.flacbits);
+    FillList(IDC_FLACLEVEL, kFlacLevels, cfg.flaclevel);
     SetChecked(IDC_RECURSE, cfg.recurse);
     SetChecked(IDC_ASKOVERWRITE, cfg.askoverwrite);
     SetChecked(IDC_CONTINUEONERROR, cfg.continueonerror);
@@ -297,16 +313,19 @@ void Tsettingsform::OnCommand(int id, int code) {
     case IDC_MP3BITRATE:
     case IDC_WAVSRATE:
     case IDC_WAVMODE:
+    case IDC_M4ASRATE:
+    case IDC_M4AMODE:
+    case IDC_M4ABITRATE:
+    case IDC_OPUSMODE:
+    case IDC_OPUSBITRATE:
+    case IDC_FLACSRATE:
+    case IDC_FLACMODE:
+    case IDC_FLACBITS:
+    case IDC_FLACLEVEL:
     case IDC_JOBS: {
         if (code != CBN_SELCHANGE) break;
         const auto position = static_cast<int32_t>(SendMessageA(Item(id), CB_GETCURSEL, 0, 0));
-        if (position < 0) break;
-        if (id == IDC_MP3SRATE) cfg.mp3srate = position;        // mp3srateChange
-        else if (id == IDC_MP3MODE) cfg.mp3mode = position;     // mp3modeChange
-        else if (id == IDC_MP3BITRATE) cfg.mp3bitrate = position;  // mp3bitrateChange
-        else if (id == IDC_WAVSRATE) cfg.wavsrate = position;   // wavsrateChange
-        else if (id == IDC_WAVMODE) cfg.wavmode = position;     // wavmodeChange
-        else cfg.jobs = position;                               // 0 = automatic
+        if (position >= 0) ListField(id) = position;
         break;
     }
     case IDC_LABEL15:
@@ -317,6 +336,27 @@ void Tsettingsform::OnCommand(int id, int code) {
         break;
     default:
         break;
+    }
+}
+
+// The setting a list's position is: its index into the list the control shows.
+int32_t& Tsettingsform::ListField(int id) {
+    switch (id) {
+    case IDC_MP3SRATE: return cfg.mp3srate;
+    case IDC_MP3MODE: return cfg.mp3mode;
+    case IDC_MP3BITRATE: return cfg.mp3bitrate;
+    case IDC_WAVSRATE: return cfg.wavsrate;
+    case IDC_WAVMODE: return cfg.wavmode;
+    case IDC_M4ASRATE: return cfg.m4asrate;
+    case IDC_M4AMODE: return cfg.m4amode;
+    case IDC_M4ABITRATE: return cfg.m4abitrate;
+    case IDC_OPUSMODE: return cfg.opusmode;
+    case IDC_OPUSBITRATE: return cfg.opusbitrate;
+    case IDC_FLACSRATE: return cfg.flacsrate;
+    case IDC_FLACMODE: return cfg.flacmode;
+    case IDC_FLACBITS: return cfg.flacbits;
+    case IDC_FLACLEVEL: return cfg.flaclevel;
+    default: return cfg.jobs;  // 0 = automatic
     }
 }
 

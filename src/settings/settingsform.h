@@ -1,6 +1,6 @@
 #pragma once
-// Tsettingsform: the modeless settings dialog. A navigation tree on the left picks one of four
-// pages (general, mp3, wav, about). Every change goes into `cfg` at once; "Ok" and the close
+// Tsettingsform: the modeless settings dialog. A navigation tree on the left picks one of its
+// pages (general, a page per output format, about). Every change goes into `cfg` at once; "Ok" and the close
 // box only hide the dialog. While same-folder output is on, the dialog greys out the main
 // window's output-folder controls.
 #include <windows.h>
@@ -13,7 +13,18 @@
 namespace korvella::settings {
 
 // The notebook's pages, in order; the tree's nodes have the same positions.
-enum Page { kGeneralPage = 0, kMp3Page, kWavPage, kAboutPage, kPageCount };
+// The format pages follow the formats' order, so format f has page f + 1.
+enum Page {
+    kGeneralPage = 0,
+    kMp3Page,
+    kWavPage,
+    kM4aPage,
+    kOpusPage,
+    kFlacPage,
+    kOriginalAudioPage,
+    kAboutPage,
+    kPageCount
+};
 
 struct SettingsSetup {
     HINSTANCE instance = nullptr;  // holds the dialog's resources
@@ -73,6 +84,7 @@ private:
     void SetChecked(int id, bool on);
     bool Checked(int id) const;
     void CheckChanged(int id);
+    int32_t& ListField(int id);
 
     HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
 

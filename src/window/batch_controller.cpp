@@ -26,16 +26,6 @@ namespace {
 // another wait in KORVELLA_PROBE_WAIT_MS (internal; not a setting).
 constexpr DWORD kProbeWaitMs = 5000;
 
-// The encoder's options for one row: the audio copied unchanged when it already is MP3 that fits
-// the MP3 settings (lossless, and far quicker), re-encoded otherwise.
-std::string OptionsFor(const settings::config& c, const std::optional<SourceAudio>& audio, const std::string& output) {
-    if (audio && CopyFits(c, *audio)) return CopyArguments(output);
-    return EncoderArguments(c, output);
-}
-
-// Whether the options depend on what the row's probe says of its audio.
-bool NeedsProbe(const settings::config& c) { return c.mp3copy && c.codec == 0; }
-
 }  // namespace
 
 BatchController::BatchController(const BatchSetup& setup)
@@ -131,7 +121,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     // A row whose options depend on its probe waits for that probe, hurried, and holds back the
     // rows after it, but only a few seconds: then it is re-encoded without the answer.
     if (awaitingProbe_ != id) DropProbeWait();
-    if (NeedsProbe(settings) && !probes_.Audio(id) && probeWaitOver_ != id) {
+    if (!asked && NeedsProbe(settings) && !probes_.Audio(id) && probeWaitOver_ != id) {
         probes_.Hurry(id);
         if (awaitingProbe_ != id) AwaitProbe(id);
         return RowStart::Waiting;
@@ -139,7 +129,12 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     DropProbeWait();
     int row = rows_.Find(id);
     const std::string source = rows_.Text(row, kPathColumn);
-    std::string target = asked ? picked->second.target : TargetFile(settings, source);
+    // Copied, encoded or decoded into FLAC, and so the target's extension, as the audio is; a
+    // name picked in the save dialog keeps the audio its extension was chosen for.
+    const std::optional<SourceAudio> audio =
+        asked ? picked->second.audio : NeedsProbe(settings) ? probes_.Audio(id) : std::nullopt;
+    const RowPlan plan = PlanRow(settings, audio);
+    std::string target = asked ? picked->second.target : TargetFile(settings, source, audio);
     // Two rows never write one file at once: this one waits until the running one has finished,
     // and then finds that file as existing.
     if (BeingWritten(target)) return RowStart::Waiting;
@@ -154,11 +149,8 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
         const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
                                             MB_ICONQUESTION | MB_YESNO);
         std::optional<std::string> chosen;
-        if (answer != IDYES) {
-            const int codec = std::clamp<int32_t>(settings.codec, 0, 1);
-            chosen = dialogs_.SaveFile(window_, std::string(settings::savefilters[codec]),
-                                       std::string(settings::outputexts[codec]), DialogFolder(settings, source));
-        }
+        if (answer != IDYES)
+            chosen = dialogs_.SaveFile(window_, plan.filter, plan.extension, DialogFolder(settings, source));
         asking_ = false;
         // The list and the batch may have changed while the question was open.
         row = rows_.Find(id);
@@ -172,7 +164,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
             }
             target = *chosen;
             if (BeingWritten(target)) {
-                chosen_[id] = Chosen{target, settings};
+                chosen_[id] = Chosen{target, settings, audio};
                 return RowStart::Waiting;
             }
         }
@@ -191,10 +183,11 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     }
     DeleteFileA(partial.c_str());  // left by a run that was cut off (a crash, a power cut)
     rows_.SetText(row, kStatusColumn, "Processing...");
+    const std::string note = RouteNote(plan.route);
+    rows_.SetText(row, kFormatColumn, WithRouteNote(rows_.Text(row, kFormatColumn), note));
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
-    slot.job->Convert(source, encoderPath_,
-                      OptionsFor(settings, NeedsProbe(settings) ? probes_.Audio(id) : std::nullopt, partial));
+    slot.job->Convert(source, encoderPath_, RowArguments(settings, audio, partial));
     slot.row = id;
     slot.source = source;
     slot.target = target;
@@ -202,6 +195,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     // The finished file replaces the target only where overwriting it was chosen (asked, or not
     // to be asked); a file that appears there meanwhile is not written over.
     slot.replace = win::FileExists(target);
+    slot.note = note;
     slot.position = 0;
     rows_.SetProgress(id, 0);
     return RowStart::Started;
@@ -296,7 +290,7 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     }
     const int row = rows_.Find(slot.row);
     if (row >= 0) {
-        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target);
+        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target, slot.note);
         ++(stopped ? counts_.stopped : counts_.converted);
     }
     rows_.SetProgress(slot.row, -1);
@@ -317,9 +311,10 @@ void BatchController::DoOnConvertError(Slot& slot) {
     StartRows();
 }
 
-void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target) {
+void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target,
+                             const std::string& note) {
     rows_.SetText(row, kStatusColumn, status);
-    if (report_) report_(RowReportLine(status, source, target));
+    if (report_) report_(RowReportLine(status, source, target, note));
 }
 
 void BatchController::EndBatch() {

@@ -10,8 +10,9 @@
 // row starts, and the running ones go on. A row whose target a running row is writing waits for
 // it, then finds that file as existing. A failed row ends the batch (no further row starts, the
 // running ones finish) unless `continueonerror` is set. A row whose encoder options depend on what
-// its probe says (the copy of MP3 audio) waits for that probe, which is hurried, and holds back
-// the rows after it; after a few seconds without an answer it is re-encoded.
+// its probe says (a copy of audio that fits, Original audio) waits for that probe, which is
+// hurried, and holds back the rows after it; after a few seconds without an answer it is
+// re-encoded.
 //
 // Each row's encoder writes a partial file beside the target (PartialFile), renamed onto the
 // target when the row is done and removed on any other end: a file under the target's name is
@@ -84,12 +85,14 @@ private:
         std::string target;    // the file it writes
         std::string partial;   // the name it writes it under until it is done
         bool replace = false;  // the target existed and is to be overwritten
+        std::string note;      // how its audio gets there, when not plainly encoded (RouteNote)
         int32_t position = 0;  // its progress, 0 to 100
     };
-    // A name picked in the save dialog, with the settings the row was prepared with.
+    // A name picked in the save dialog, with the settings and the audio the row was prepared with.
     struct Chosen {
         std::string target;
         settings::config settings;
+        std::optional<SourceAudio> audio;  // what the target's extension was chosen for
     };
     // What preparing one row came to.
     enum class RowStart { Started, Skipped, Failed, Vanished, Waiting };
@@ -110,7 +113,8 @@ private:
     void ShowProgress();
     void RowFailed(uint32_t id);
     // Shows how a row ended in its Status cell and reports it.
-    void EndRow(int row, const char* status, const std::string& source, const std::string& target = "");
+    void EndRow(int row, const char* status, const std::string& source, const std::string& target = "",
+                const std::string& note = "");
     void StopAwaitingProbe();
     // Row `id` waits for its probe, until it answers or the wait runs out.
     void AwaitProbe(uint32_t id);

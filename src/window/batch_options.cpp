@@ -15,6 +15,58 @@ settings::config Checked(const settings::config& c) {
     return checked;
 }
 
+int32_t Number(std::string_view text) { return std::stoi(std::string(text)); }
+
+// Each format's file: extension, save-dialog filter, and the container the encoder is told.
+struct Container {
+    std::string_view extension, filter, muxer;
+};
+constexpr Container kMp3File{"mp3", "MP3 files (*.mp3)|*.mp3", "mp3"};
+constexpr Container kWavFile{"wav", "WAV files (*.wav)|*.wav", "wav"};
+constexpr Container kM4aFile{"m4a", "M4A files (*.m4a)|*.m4a", "ipod"};
+constexpr Container kOpusFile{"opus", "Opus files (*.opus)|*.opus", "opus"};
+constexpr Container kFlacFile{"flac", "FLAC files (*.flac)|*.flac", "flac"};
+constexpr Container kOggFile{"ogg", "Ogg Vorbis files (*.ogg)|*.ogg", "ogg"};
+constexpr Container kAc3File{"ac3", "AC-3 files (*.ac3)|*.ac3", "ac3"};
+
+Container FileOf(int32_t codec) {
+    switch (codec) {
+    case settings::kWav: return kWavFile;
+    case settings::kM4a: return kM4aFile;
+    case settings::kOpus: return kOpusFile;
+    case settings::kFlac: return kFlacFile;
+    default: return kMp3File;
+    }
+}
+
+// The container made for the source's codec, for Original audio; nothing for a codec that has
+// none (Nellymoser, Speex, ADPCM, WMA, ..., and big-endian PCM, which WAV cannot hold), which is
+// decoded into FLAC instead.
+std::optional<Container> OwnContainer(const SourceAudio& audio) {
+    if (audio.format == "AAC") return kM4aFile;
+    if (audio.format == "MPEG Audio" && audio.profile == "Layer 3") return kMp3File;
+    if (audio.format == "Opus") return kOpusFile;
+    if (audio.format == "Vorbis") return kOggFile;
+    if (audio.format == "FLAC") return kFlacFile;
+    if (audio.format == "PCM" && audio.profile != "Big") return kWavFile;  // WAV holds little-endian PCM only
+    if (audio.format == "AC-3") return kAc3File;
+    return std::nullopt;
+}
+
+RowPlan Plan(AudioRoute route, const Container& file) {
+    return {route, std::string(file.extension), std::string(file.filter), std::string(file.muxer)};
+}
+
+// The first audio stream and nothing else, whatever else the source carries.
+constexpr std::string_view kFirstAudio = "-map 0:a:0 -vn ";
+
+std::string Quoted(std::string_view target) { return "\"" + std::string(target) + "\""; }
+
+// The container, with MP4's index at the front of the file so that players open it at once.
+std::string ContainerOptions(std::string_view muxer) {
+    return std::string(muxer == "ipod" ? "-movflags +faststart " : "") + "-f " + std::string(muxer) + " ";
+}
+
 }  // namespace
 
 std::string ReplaceExtension(std::string_view path, std::string_view ext) {
@@ -24,8 +76,25 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext) {
     return folder + (dot == std::string::npos ? name : name.substr(0, dot)) + "." + std::string(ext);
 }
 
-std::string TargetFile(const settings::config& c, std::string_view source) {
-    const std::string ext(settings::outputexts[Checked(c).codec]);
+RowPlan PlanRow(const settings::config& c, const std::optional<SourceAudio>& audio) {
+    const settings::config k = Checked(c);
+    if (k.codec == settings::kOriginalAudio) {
+        if (audio)
+            if (const auto own = OwnContainer(*audio)) return Plan(AudioRoute::Copy, *own);
+        return Plan(AudioRoute::DecodeToFlac, kFlacFile);
+    }
+    const bool copy = audio && CopyFits(k, *audio);
+    return Plan(copy ? AudioRoute::Copy : AudioRoute::Encode, FileOf(k.codec));
+}
+
+bool NeedsProbe(const settings::config& c) {
+    const settings::config k = Checked(c);
+    if (k.codec == settings::kOriginalAudio) return true;
+    return k.mp3copy && (k.codec == settings::kMp3 || k.codec == settings::kM4a || k.codec == settings::kOpus);
+}
+
+std::string TargetFile(const settings::config& c, std::string_view source, const std::optional<SourceAudio>& audio) {
+    const std::string ext = PlanRow(c, audio).extension;
     if (c.samefolder) return ReplaceExtension(source, ext);
     return ReplaceExtension(c.output + "\\" + FileNamePart(source), ext);
 }
@@ -45,25 +114,90 @@ std::string DialogFolder(const settings::config& c, std::string_view source) {
 
 std::string EncoderArguments(const settings::config& c, std::string_view target) {
     const settings::config k = Checked(c);
-    const std::string quoted = " \"" + std::string(target) + "\"";
-    if (k.codec == 0)
+    switch (k.codec) {
+    case settings::kMp3:
         return "-acodec libmp3lame -ab " + std::string(settings::mp3bitrates[k.mp3bitrate]) + "k -ac " +
-               std::to_string(k.mp3mode + 1) + " -ar " + std::string(settings::samplerates[k.mp3srate]) +
-               quoted;
-    return "-vn -ac " + std::to_string(k.wavmode + 1) + " -ar " +
-           std::string(settings::samplerates[k.wavsrate]) + quoted;
+               std::to_string(k.mp3mode + 1) + " -ar " + std::string(settings::samplerates[k.mp3srate]) + " " +
+               Quoted(target);
+    case settings::kWav:
+        return "-vn -ac " + std::to_string(k.wavmode + 1) + " -ar " +
+               std::string(settings::samplerates[k.wavsrate]) + " " + Quoted(target);
+    case settings::kM4a:
+        return std::string(kFirstAudio) + "-c:a aac -b:a " + std::string(settings::m4abitrates[k.m4abitrate]) +
+               "k -ac " + std::to_string(k.m4amode + 1) + " -ar " + std::string(settings::samplerates[k.m4asrate]) +
+               " " + ContainerOptions(kM4aFile.muxer) + Quoted(target);
+    case settings::kOpus:  // Opus always runs at 48 kHz
+        return std::string(kFirstAudio) + "-c:a libopus -b:a " +
+               std::string(settings::opusbitrates[k.opusbitrate]) + "k -ac " + std::to_string(k.opusmode + 1) +
+               " -ar 48000 " + ContainerOptions(kOpusFile.muxer) + Quoted(target);
+    default: {  // FLAC; rate and channels as the source's unless chosen
+        std::string args = std::string(kFirstAudio) + "-c:a flac -compression_level " + std::to_string(k.flaclevel) +
+                           " -sample_fmt " + (k.flacbits == 1 ? "s32" : "s16") + " ";
+        if (k.flacmode > 0) args += "-ac " + std::to_string(k.flacmode) + " ";
+        if (k.flacsrate > 0) args += "-ar " + std::string(settings::flacsrates[k.flacsrate]) + " ";
+        return args + ContainerOptions(kFlacFile.muxer) + Quoted(target);
+    }
+    }
+}
+
+std::string RowArguments(const settings::config& c, const std::optional<SourceAudio>& audio,
+                         std::string_view target) {
+    const RowPlan plan = PlanRow(c, audio);
+    if (plan.route == AudioRoute::Copy) {
+        if (Checked(c).codec == settings::kMp3) return CopyArguments(target);
+        return std::string(kFirstAudio) + "-c:a copy " + ContainerOptions(plan.muxer) + Quoted(target);
+    }
+    // Whatever the decoder gives, the encoder's nearest sample format: nothing decoded is lost.
+    if (plan.route == AudioRoute::DecodeToFlac)
+        return std::string(kFirstAudio) + "-c:a flac " + ContainerOptions(kFlacFile.muxer) + Quoted(target);
+    return EncoderArguments(c, target);
+}
+
+std::string RouteNote(AudioRoute route) {
+    switch (route) {
+    case AudioRoute::Copy: return "audio copied";
+    case AudioRoute::DecodeToFlac: return "decoded to FLAC";
+    default: return "";
+    }
+}
+
+std::string WithRouteNote(std::string_view format, std::string_view note) {
+    for (const AudioRoute route : {AudioRoute::Copy, AudioRoute::DecodeToFlac}) {
+        const std::string earlier = " - " + RouteNote(route);
+        if (format.size() >= earlier.size() && format.substr(format.size() - earlier.size()) == earlier) {
+            format.remove_suffix(earlier.size());
+            break;
+        }
+    }
+    return std::string(format) + (note.empty() ? "" : " - " + std::string(note));
 }
 
 bool CopyFits(const settings::config& c, const SourceAudio& audio) {
     const settings::config k = Checked(c);
-    if (!k.mp3copy || k.codec != 0) return false;
-    const int32_t rate = std::stoi(std::string(settings::samplerates[k.mp3srate]));
-    const int32_t kbits = std::stoi(std::string(settings::mp3bitrates[k.mp3bitrate]));
-    return audio.format == "MPEG Audio" && audio.profile == "Layer 3" && audio.samplingRate == rate &&
-           audio.channels == k.mp3mode + 1 && audio.bitRate > 0 && audio.bitRate <= int64_t{kbits} * 1000;
+    if (!k.mp3copy || audio.bitRate <= 0) return false;
+    struct Wanted {
+        bool codec;
+        int32_t rate, channels, kbits;
+    } wanted{};
+    switch (k.codec) {
+    case settings::kMp3:
+        wanted = {audio.format == "MPEG Audio" && audio.profile == "Layer 3", Number(settings::samplerates[k.mp3srate]),
+                  k.mp3mode + 1, Number(settings::mp3bitrates[k.mp3bitrate])};
+        break;
+    case settings::kM4a:
+        wanted = {audio.format == "AAC", Number(settings::samplerates[k.m4asrate]), k.m4amode + 1,
+                  Number(settings::m4abitrates[k.m4abitrate])};
+        break;
+    case settings::kOpus:
+        wanted = {audio.format == "Opus", 48000, k.opusmode + 1, Number(settings::opusbitrates[k.opusbitrate])};
+        break;
+    default: return false;
+    }
+    return wanted.codec && audio.samplingRate == wanted.rate && audio.channels == wanted.channels &&
+           audio.bitRate <= int64_t{wanted.kbits} * 1000;
 }
 
-std::string CopyArguments(std::string_view target) { return "-vn -acodec copy \"" + std::string(target) + "\""; }
+std::string CopyArguments(std::string_view target) { return "-vn -acodec copy " + Quoted(target); }
 
 bool SamePath(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -2,16 +2,13 @@
 // What the batch passes to the encoder for one row and where the row's output goes.
 // Portable: no Windows headers, built into the program and into the native tests.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "settings/config.h"
 
 namespace korvella::window {
-
-// The target of a row before any overwrite question: beside the source (same-folder mode) or in
-// the output folder, named after the source with the output format's extension.
-std::string TargetFile(const settings::config& c, std::string_view source);
 
 // The name a row's encoder writes before the row is done, beside the target and with its
 // extension (the encoder picks its output format by it): "D:\\Music\\clip.mp3" is written as
@@ -26,27 +23,70 @@ std::string DialogFolder(const settings::config& c, std::string_view source);
 // a name without a dot gets it appended.
 std::string ReplaceExtension(std::string_view path, std::string_view ext);
 
-// The encoder's option text for the format c.codec, writing into `target`:
-//   MP3: -acodec libmp3lame -ab <kbit/s>k -ac <channels> -ar <rate> "<target>"
-//   WAV: -vn -ac <channels> -ar <rate> "<target>"
-// Indices outside their lists use the field's default.
-std::string EncoderArguments(const settings::config& c, std::string_view target);
-
 // What the media probe says of a source's first audio stream.
 struct SourceAudio {
-    std::string format;   // "MPEG Audio" for MP3
-    std::string profile;  // "Layer 3" for MP3
+    std::string format;   // the library's name: "MPEG Audio", "AAC", "Opus", "PCM", ...
+    std::string profile;  // "Layer 3" for MP3; for PCM its byte order, "Big" or "Little"
     int32_t samplingRate = 0;  // Hz
     int32_t channels = 0;
     int32_t bitRate = 0;       // bit/s; 0 when unknown
 };
 
+// How a row's audio reaches its target.
+enum class AudioRoute {
+    Encode,        // encoded anew in the chosen format
+    Copy,          // copied bit for bit: it already fits the chosen format, or Original audio
+    DecodeToFlac,  // Original audio whose codec has no container of its own: decoded into FLAC
+};
+
+// What one row writes: decided from the settings and, where it matters (NeedsProbe), from what
+// the probe says of the source's audio; `audio` is nothing when the probe has not answered.
+struct RowPlan {
+    AudioRoute route = AudioRoute::Encode;
+    std::string extension;  // of the target, without the dot
+    std::string filter;     // the save dialog's filter: "M4A files (*.m4a)|*.m4a"
+    std::string muxer;      // the container named to the encoder with -f
+};
+RowPlan PlanRow(const settings::config& c, const std::optional<SourceAudio>& audio);
+
+// Whether the plan depends on the source's audio: a copy is possible (`mp3copy` with MP3, M4A or
+// Opus) or the format is Original audio. Such a row waits for its probe.
+bool NeedsProbe(const settings::config& c);
+
+// The target of a row before any overwrite question: beside the source (same-folder mode) or in
+// the output folder, named after the source with the plan's extension.
+std::string TargetFile(const settings::config& c, std::string_view source,
+                       const std::optional<SourceAudio>& audio = std::nullopt);
+
+// The encoder's option text for the row, writing into `target`. Re-encoding:
+//   MP3:  -acodec libmp3lame -ab <kbit/s>k -ac <channels> -ar <rate> "<target>"
+//   WAV:  -vn -ac <channels> -ar <rate> "<target>"
+//   M4A:  -map 0:a:0 -vn -c:a aac -b:a <kbit/s>k -ac <channels> -ar <rate> -movflags +faststart -f ipod "<target>"
+//   Opus: -map 0:a:0 -vn -c:a libopus -b:a <kbit/s>k -ac <channels> -ar 48000 -f opus "<target>"
+//   FLAC: -map 0:a:0 -vn -c:a flac -compression_level <n> -sample_fmt s16|s32 [-ac <channels>] [-ar <rate>] -f flac "<target>"
+// Copies name the stream and the container the same way with -c:a copy (MP3: CopyArguments).
+// Indices outside their lists use the field's default.
+std::string RowArguments(const settings::config& c, const std::optional<SourceAudio>& audio,
+                         std::string_view target);
+
+// What the row's Format column and its report line add about the route: "audio copied",
+// "decoded to FLAC", or nothing for a plain encode.
+std::string RouteNote(AudioRoute route);
+
+// The Format column's text with the note of the row's latest run in place of any earlier one:
+// "Sorenson Spark/AAC" and "audio copied" give "Sorenson Spark/AAC - audio copied".
+std::string WithRouteNote(std::string_view format, std::string_view note);
+
+// The option text of c's format when the audio is re-encoded (RowArguments without a copy).
+std::string EncoderArguments(const settings::config& c, std::string_view target);
+
 // Whether the audio is copied into the target unchanged instead of re-encoded: `mp3copy` is on,
-// the output is MP3, and the source's audio already is MPEG Audio Layer 3 at the chosen sample
-// rate and channel count, with a known bit rate not above the chosen one.
+// the output is MP3, M4A or Opus, and the source's audio already is that codec (MPEG Audio
+// Layer 3, AAC, Opus) at the chosen sample rate and channel count, with a known bit rate not
+// above the chosen one.
 bool CopyFits(const settings::config& c, const SourceAudio& audio);
 
-// The option text that copies the audio unchanged: -vn -acodec copy "<target>"
+// The option text that copies MP3 audio unchanged: -vn -acodec copy "<target>"
 std::string CopyArguments(std::string_view target);
 
 // Whether two paths name the same file, as far as the text can tell: Windows compares names

@@ -48,12 +48,15 @@ std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds) {
     return (text.empty() ? std::string("Nothing converted") : text) + " in " + DurationText(milliseconds);
 }
 
-std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target) {
+std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target,
+                          std::string_view note) {
     std::string line(status);
     line.resize(std::max<size_t>(line.size(), 6), ' ');  // the sources line up under each other
     line += " ";
     line += source;
-    if (status == "Done!") line += " -> " + std::string(target);
+    if (status != "Done!") return line;
+    line += " -> " + std::string(target);
+    if (!note.empty()) line += " (" + std::string(note) + ")";
     return line;
 }
 

@@ -28,8 +28,10 @@ struct BatchCounts {
 std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds);
 
 // The console's line for a finished row: its status, then the source, and for a converted row
-// the file written: "Done!  D:\Video\clip.flv -> D:\Music\clip.mp3", "Failed D:\Video\bad.flv".
-std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target);
+// the file written and how its audio got there when it was not plainly encoded:
+// "Done!  D:\Video\clip.flv -> D:\Music\clip.m4a (audio copied)", "Failed D:\Video\bad.flv".
+std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target,
+                          std::string_view note = "");
 
 // What the error display shows for an error message: a full stop is added when the last
 // character sorts after '.'.

@@ -317,8 +317,9 @@ void Tmainform::FormCreate() {
     CreateColumns();
 
     SetWindowTextA(Item(IDC_PATH), cfg.output.c_str());
-    SendMessageA(Item(IDC_FORMATBOX), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("MP3 - Lame MP3 Encoder"));
-    SendMessageA(Item(IDC_FORMATBOX), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("WAV - WAV PCM Encoder"));
+    for (const char* format : {"MP3 - Lame MP3 Encoder", "WAV - WAV PCM Encoder", "M4A - AAC Encoder", "Opus - Opus Encoder",
+                               "FLAC - Lossless", "Original audio (no re-encoding)"})
+        SendMessageA(Item(IDC_FORMATBOX), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(format));
     SendMessageA(Item(IDC_FORMATBOX), CB_SETCURSEL, cfg.codec, 0);
     SendMessageA(Item(IDC_PROGRESSBAR), PBM_SETRANGE32, 0, 100);
     FillToolsMenu();
@@ -590,7 +591,7 @@ void Tmainform::settingsbuttonClick() { settingsform_->Show(); }
 
 void Tmainform::Button3Click() {
     const auto format = static_cast<int>(SendMessageA(Item(IDC_FORMATBOX), CB_GETCURSEL, 0, 0));
-    settingsform_->SelectNode(format + 1);  // MP3 -> "MP3", WAV -> "WAV"
+    settingsform_->SelectNode(format + 1);  // each format's page follows General in the formats' order
     settingsform_->KeepSelectionVisible();
     settingsform_->Show();
 }

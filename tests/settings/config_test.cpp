@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <variant>
 
 using namespace korvella::settings;
@@ -15,7 +16,7 @@ struct Entry {
     Stored value;
 };
 
-// What a first start saves: all 25 values, in the registry's order, with their types: the 22 the
+// What a first start saves: all 34 values, in the registry's order, with their types: the 22 the
 // program has always kept, then the ones added beside them.
 const Entry firstStart[] = {
     {"path", std::string("C:\\Apps\\Korvella\\")},
@@ -43,6 +44,15 @@ const Entry firstStart[] = {
     {"jobs", 0},
     {"continueonerror", 0},
     {"mp3copy", 1},
+    {"m4asrate", 1},
+    {"m4amode", 1},
+    {"m4abitrate", 3},
+    {"opusmode", 1},
+    {"opusbitrate", 3},
+    {"flaclevel", 5},
+    {"flacsrate", 0},
+    {"flacmode", 0},
+    {"flacbits", 0},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {
@@ -104,6 +114,15 @@ TEST(Settings, SavedRecordLoadsBackUnchanged) {
     c.jobs = 16;
     c.continueonerror = true;
     c.mp3copy = false;
+    c.m4asrate = 6;
+    c.m4amode = 0;
+    c.m4abitrate = 7;
+    c.opusmode = 0;
+    c.opusbitrate = 7;
+    c.flaclevel = 8;
+    c.flacsrate = 7;
+    c.flacmode = 2;
+    c.flacbits = 1;
     MemoryKeyStore store;
     ASSERT_TRUE(SaveRecord(store, c).empty());
     EXPECT_EQ(Load(store), c);
@@ -146,7 +165,8 @@ TEST(Settings, IndexOutsideItsListFallsBackToTheDefault) {
         int32_t config::*field;
         int32_t expected;
     } cases[] = {
-        {"codec", 1, &config::codec, 1},           {"codec", 2, &config::codec, 0},
+        {"codec", 1, &config::codec, 1},           {"codec", 5, &config::codec, 5},
+        {"codec", 6, &config::codec, 0},
         {"codec", -1, &config::codec, 0},          {"mp3srate", 6, &config::mp3srate, 6},
         {"mp3srate", 7, &config::mp3srate, 1},     {"wavsrate", 0, &config::wavsrate, 0},
         {"wavsrate", 100, &config::wavsrate, 1},   {"mp3mode", 2, &config::mp3mode, 1},
@@ -155,6 +175,13 @@ TEST(Settings, IndexOutsideItsListFallsBackToTheDefault) {
         {"mp3bitrate", INT32_MIN, &config::mp3bitrate, 5},
         {"jobs", 16, &config::jobs, 16},           {"jobs", 17, &config::jobs, 0},
         {"jobs", -1, &config::jobs, 0},
+        {"m4asrate", 7, &config::m4asrate, 1},     {"m4amode", 2, &config::m4amode, 1},
+        {"m4abitrate", 7, &config::m4abitrate, 7}, {"m4abitrate", 8, &config::m4abitrate, 3},
+        {"opusmode", -1, &config::opusmode, 1},    {"opusbitrate", 8, &config::opusbitrate, 3},
+        {"flaclevel", 0, &config::flaclevel, 0},   {"flaclevel", 9, &config::flaclevel, 5},
+        {"flaclevel", -1, &config::flaclevel, 5},  {"flacsrate", 7, &config::flacsrate, 7},
+        {"flacsrate", 8, &config::flacsrate, 0},   {"flacmode", 3, &config::flacmode, 0},
+        {"flacbits", 2, &config::flacbits, 0},
     };
     for (const Case& k : cases) {
         MemoryKeyStore store;
@@ -162,6 +189,28 @@ TEST(Settings, IndexOutsideItsListFallsBackToTheDefault) {
         config c = Load(store);
         EXPECT_EQ(c.*k.field, k.expected) << k.name << " stored as " << k.stored;
     }
+}
+
+// A key an older Korvella wrote (the 25 values it knew) reads as it did there, and the values
+// it did not know take their defaults.
+TEST(Settings, AnOlderProgramsValuesReadAsBefore) {
+    MemoryKeyStore store;
+    config older = DefaultSettings(machine);
+    older.codec = 1;
+    older.wavsrate = 6;
+    older.mp3copy = false;
+    int written = 0;
+    ForEachValue(older, [&](std::string_view name, const auto& field) {
+        if (written++ >= 25) return;
+        using Field = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, std::string>) store.WriteText(name, field);
+        else store.WriteInteger(name, static_cast<int32_t>(field));
+    });
+    ASSERT_EQ(store.Size(), 25u);
+    const config c = Load(store);
+    EXPECT_EQ(c, older);
+    EXPECT_EQ(c.m4abitrate, 3);
+    EXPECT_EQ(c.flaclevel, 5);
 }
 
 TEST(Settings, JobLimitIsTheSettingOrOnePerProcessorWithinOneToSixteen) {

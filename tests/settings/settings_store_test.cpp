@@ -126,7 +126,8 @@ TEST_F(SettingsStore, SaveWritesAllValuesWithTheirTypesAndLoadsBack) {
                            "width",  "height",   "openfolder", "col0",  "col1",       "col2",
                            "col3",   "col4",     "codec",   "mp3srate", "mp3mode",    "mp3bitrate",
                            "wavsrate", "wavmode", "recurse", "askoverwrite", "jobs", "continueonerror",
-                           "mp3copy"};
+                           "mp3copy", "m4asrate", "m4amode", "m4abitrate", "opusmode", "opusbitrate",
+                           "flaclevel", "flacsrate", "flacmode", "flacbits"};
     EXPECT_EQ(ReadAll().size(), std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)  // the five texts come first
         EXPECT_EQ(Find(names[i]).type, i < 5 ? DWORD(REG_SZ) : DWORD(REG_DWORD)) << names[i];
@@ -141,6 +142,8 @@ TEST_F(SettingsStore, SaveWritesAllValuesWithTheirTypesAndLoadsBack) {
     EXPECT_EQ(Find("mp3bitrate").number, 5);
     EXPECT_EQ(Find("jobs").number, 0);
     EXPECT_EQ(Find("mp3copy").number, 1);
+    EXPECT_EQ(Find("m4abitrate").number, 3);
+    EXPECT_EQ(Find("flaclevel").number, 5);
 
     config again;
     EXPECT_TRUE(LoadSettings(again).empty());
@@ -232,7 +235,7 @@ TEST_F(SettingsStore, RegistryStoreReportsEachFailureByName) {
     UniqueKey readOnly = OpenKey(KEY_READ);
     RegistryKeyStore store(readOnly.get());
     std::vector<std::string> problems = SaveRecord(store, DefaultSettings({"C:\\", ""}));
-    ASSERT_EQ(problems.size(), 25u);
+    ASSERT_EQ(problems.size(), 34u);
     EXPECT_EQ(problems.front(), "Failed to set data for 'path'");
-    EXPECT_EQ(problems.back(), "Failed to set data for 'mp3copy'");
+    EXPECT_EQ(problems.back(), "Failed to set data for 'flacbits'");
 }

@@ -123,6 +123,148 @@ TEST(BatchOptions, Mp3AudioThatFitsTheSettingsIsCopied) {
     EXPECT_EQ(CopyArguments("D:\\Music\\clip.mp3"), "-vn -acodec copy \"D:\\Music\\clip.mp3\"");
 }
 
+TEST(BatchOptions, NewFormatsNameTheirStreamEncoderAndContainer) {
+    const struct { int codec; void (*set)(settings::config&); const char* expected; } cases[] = {
+        {2, [](settings::config&) {},
+         "-map 0:a:0 -vn -c:a aac -b:a 192k -ac 2 -ar 44100 -movflags +faststart -f ipod \"t\""},
+        {2, [](settings::config& c) { c.m4abitrate = 7; c.m4amode = 0; c.m4asrate = 6; },
+         "-map 0:a:0 -vn -c:a aac -b:a 96k -ac 1 -ar 8000 -movflags +faststart -f ipod \"t\""},
+        {2, [](settings::config& c) { c.m4abitrate = 8; c.m4asrate = -1; },  // out of range: defaults
+         "-map 0:a:0 -vn -c:a aac -b:a 192k -ac 2 -ar 44100 -movflags +faststart -f ipod \"t\""},
+        {3, [](settings::config&) {}, "-map 0:a:0 -vn -c:a libopus -b:a 128k -ac 2 -ar 48000 -f opus \"t\""},
+        {3, [](settings::config& c) { c.opusbitrate = 7; c.opusmode = 0; },
+         "-map 0:a:0 -vn -c:a libopus -b:a 32k -ac 1 -ar 48000 -f opus \"t\""},
+        {3, [](settings::config& c) { c.opusbitrate = 0; },
+         "-map 0:a:0 -vn -c:a libopus -b:a 256k -ac 2 -ar 48000 -f opus \"t\""},
+        {4, [](settings::config&) {}, "-map 0:a:0 -vn -c:a flac -compression_level 5 -sample_fmt s16 -f flac \"t\""},
+        {4, [](settings::config& c) { c.flaclevel = 8; c.flacbits = 1; c.flacmode = 1; c.flacsrate = 2; },
+         "-map 0:a:0 -vn -c:a flac -compression_level 8 -sample_fmt s32 -ac 1 -ar 44100 -f flac \"t\""},
+        {4, [](settings::config& c) { c.flaclevel = 0; c.flacmode = 2; c.flacsrate = 1; },
+         "-map 0:a:0 -vn -c:a flac -compression_level 0 -sample_fmt s16 -ac 2 -ar 48000 -f flac \"t\""},
+        {4, [](settings::config& c) { c.flaclevel = 9; c.flacbits = 2; },
+         "-map 0:a:0 -vn -c:a flac -compression_level 5 -sample_fmt s16 -f flac \"t\""},
+    };
+    for (const auto& k : cases) {
+        settings::config c = Defaults();
+        c.codec = k.codec;
+        k.set(c);
+        EXPECT_EQ(EncoderArguments(c, "t"), k.expected);
+        EXPECT_EQ(RowArguments(c, std::nullopt, "t"), k.expected);
+    }
+}
+
+// The copy for M4A and Opus as for MP3: the same codec at the chosen rate and channels, with a
+// known bit rate not above the chosen one; the copy names the stream and container too.
+TEST(BatchOptions, AacAndOpusThatFitAreCopied) {
+    const struct { const char* what; int codec; SourceAudio audio; bool copy; } cases[] = {
+        {"AAC fits M4A", 2, {"AAC", "LC", 44100, 2, 192000}, true},
+        {"AAC at a lower rate", 2, {"AAC", "LC", 44100, 2, 96000}, true},
+        {"AAC above the bit rate", 2, {"AAC", "LC", 44100, 2, 256000}, false},
+        {"AAC other sample rate", 2, {"AAC", "LC", 48000, 2, 128000}, false},
+        {"AAC mono", 2, {"AAC", "LC", 44100, 1, 64000}, false},
+        {"AAC unknown bit rate", 2, {"AAC", "LC", 44100, 2, 0}, false},
+        {"MP3 for M4A", 2, {"MPEG Audio", "Layer 3", 44100, 2, 128000}, false},
+        {"Opus fits Opus", 3, {"Opus", "", 48000, 2, 96000}, true},
+        {"Opus above the bit rate", 3, {"Opus", "", 48000, 2, 160000}, false},
+        {"Opus mono", 3, {"Opus", "", 48000, 1, 64000}, false},
+        {"AAC for Opus", 3, {"AAC", "LC", 48000, 2, 96000}, false},
+        {"FLAC never copies", 4, {"FLAC", "", 44100, 2, 900000}, false},
+    };
+    for (const auto& k : cases) {
+        for (const bool setting : {true, false}) {
+            settings::config c = Defaults();
+            c.codec = k.codec;
+            c.mp3copy = setting;
+            const bool copy = k.copy && setting;
+            EXPECT_EQ(CopyFits(c, k.audio), copy) << k.what;
+            const RowPlan plan = PlanRow(c, k.audio);
+            EXPECT_EQ(plan.route, copy ? AudioRoute::Copy : AudioRoute::Encode) << k.what;
+            EXPECT_EQ(RowArguments(c, k.audio, "t") == EncoderArguments(c, "t"), !copy) << k.what;
+        }
+    }
+    settings::config c = Defaults();
+    c.codec = 2;
+    EXPECT_EQ(RowArguments(c, SourceAudio{"AAC", "LC", 44100, 2, 128000}, "D:\\Music\\clip.m4a"),
+              "-map 0:a:0 -vn -c:a copy -movflags +faststart -f ipod \"D:\\Music\\clip.m4a\"");
+    c.codec = 3;
+    EXPECT_EQ(RowArguments(c, SourceAudio{"Opus", "", 48000, 2, 128000}, "t"), "-map 0:a:0 -vn -c:a copy -f opus \"t\"");
+    c.codec = 0;  // the MP3 copy keeps its option text
+    EXPECT_EQ(RowArguments(c, SourceAudio{"MPEG Audio", "Layer 3", 44100, 2, 128000}, "t"), "-vn -acodec copy \"t\"");
+}
+
+// Original audio: the source's codec copied into its own container, FLAC where it has none or
+// the probe did not say.
+TEST(BatchOptions, OriginalAudioGoesIntoTheContainerOfItsCodec) {
+    const struct { SourceAudio audio; const char* target; const char* args; AudioRoute route; } cases[] = {
+        {{"AAC", "LC", 44100, 2, 96000}, "D:\\Music\\clip.m4a", "-c:a copy -movflags +faststart -f ipod", AudioRoute::Copy},
+        {{"MPEG Audio", "Layer 3", 22050, 1, 32000}, "D:\\Music\\clip.mp3", "-c:a copy -f mp3", AudioRoute::Copy},
+        {{"Opus", "", 48000, 2, 0}, "D:\\Music\\clip.opus", "-c:a copy -f opus", AudioRoute::Copy},
+        {{"Vorbis", "", 44100, 2, 0}, "D:\\Music\\clip.ogg", "-c:a copy -f ogg", AudioRoute::Copy},
+        {{"FLAC", "", 96000, 2, 0}, "D:\\Music\\clip.flac", "-c:a copy -f flac", AudioRoute::Copy},
+        {{"PCM", "", 44100, 2, 1411200}, "D:\\Music\\clip.wav", "-c:a copy -f wav", AudioRoute::Copy},
+        {{"PCM", "Little", 48000, 2, 1536000}, "D:\\Music\\clip.wav", "-c:a copy -f wav", AudioRoute::Copy},
+        {{"PCM", "Big", 48000, 2, 1536000}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
+        {{"AC-3", "", 48000, 6, 384000}, "D:\\Music\\clip.ac3", "-c:a copy -f ac3", AudioRoute::Copy},
+        {{"MPEG Audio", "Layer 2", 48000, 2, 192000}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
+        {{"Nellymoser", "", 22050, 1, 0}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
+        {{"Speex", "", 16000, 1, 0}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
+        {{"ADPCM", "", 22050, 1, 0}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
+        {{"WMA", "", 44100, 2, 128000}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},
+        {{}, "D:\\Music\\clip.flac", "-c:a flac -f flac", AudioRoute::DecodeToFlac},  // no audio the probe saw
+    };
+    for (const auto& k : cases) {
+        for (const bool setting : {true, false}) {  // the copy setting does not matter here
+            settings::config c = Defaults();
+            c.codec = 5;
+            c.mp3copy = setting;
+            EXPECT_TRUE(NeedsProbe(c));
+            EXPECT_EQ(TargetFile(c, "D:\\Video\\clip.flv", k.audio), k.target) << k.audio.format;
+            EXPECT_EQ(RowArguments(c, k.audio, "t"), "-map 0:a:0 -vn " + std::string(k.args) + " \"t\"")
+                << k.audio.format;
+            EXPECT_EQ(PlanRow(c, k.audio).route, k.route) << k.audio.format;
+        }
+    }
+    settings::config c = Defaults();
+    c.codec = 5;
+    EXPECT_EQ(TargetFile(c, "D:\\Video\\clip.flv"), "D:\\Music\\clip.flac");  // no probe answer
+    EXPECT_EQ(PlanRow(c, SourceAudio{"AAC", "LC", 44100, 2, 0}).filter, "M4A files (*.m4a)|*.m4a");
+    EXPECT_EQ(RouteNote(AudioRoute::Copy), "audio copied");
+    EXPECT_EQ(RouteNote(AudioRoute::DecodeToFlac), "decoded to FLAC");
+    EXPECT_EQ(RouteNote(AudioRoute::Encode), "");
+}
+
+TEST(BatchOptions, EachFormatHasItsExtensionFilterAndProbeNeed) {
+    const struct { int codec; bool copy; const char* ext; const char* filter; bool probe; } cases[] = {
+        {0, true, "mp3", "MP3 files (*.mp3)|*.mp3", true},     {0, false, "mp3", "MP3 files (*.mp3)|*.mp3", false},
+        {1, true, "wav", "WAV files (*.wav)|*.wav", false},    {2, true, "m4a", "M4A files (*.m4a)|*.m4a", true},
+        {2, false, "m4a", "M4A files (*.m4a)|*.m4a", false},   {3, true, "opus", "Opus files (*.opus)|*.opus", true},
+        {4, true, "flac", "FLAC files (*.flac)|*.flac", false}, {6, true, "mp3", "MP3 files (*.mp3)|*.mp3", true},
+    };
+    for (const auto& k : cases) {
+        settings::config c = Defaults();
+        c.codec = k.codec;
+        c.mp3copy = k.copy;
+        const RowPlan plan = PlanRow(c, std::nullopt);
+        EXPECT_EQ(plan.extension, k.ext) << k.codec;
+        EXPECT_EQ(plan.filter, k.filter) << k.codec;
+        EXPECT_EQ(NeedsProbe(c), k.probe) << k.codec;
+        EXPECT_EQ(TargetFile(c, "D:\\Video\\clip.flv"), std::string("D:\\Music\\clip.") + k.ext) << k.codec;
+    }
+}
+
+// A row converted again shows the note of its latest run only.
+TEST(BatchOptions, TheFormatColumnKeepsOneRouteNote) {
+    const struct { const char* format; const char* note; const char* shown; } cases[] = {
+        {"Sorenson Spark/AAC", "audio copied", "Sorenson Spark/AAC - audio copied"},
+        {"Sorenson Spark/AAC - audio copied", "audio copied", "Sorenson Spark/AAC - audio copied"},
+        {"Sorenson Spark/AAC - audio copied", "", "Sorenson Spark/AAC"},
+        {"/Nellymoser - decoded to FLAC", "audio copied", "/Nellymoser - audio copied"},
+        {"/", "", "/"},
+        {"", "decoded to FLAC", " - decoded to FLAC"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(WithRouteNote(k.format, k.note), k.shown) << k.format;
+}
+
 TEST(BatchOptions, SamePathIgnoresCaseAndSlashKind) {
     EXPECT_TRUE(SamePath("D:\\Video\\Song.MP3", "d:/video/song.mp3"));
     EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Video\\song.mp"));

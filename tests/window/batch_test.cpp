@@ -820,3 +820,32 @@ TEST_F(MainformTest, AFormatPickedDuringTheOverwriteQuestionAppliesToTheRowsAfte
     EXPECT_EQ(after.channels, 1);
     EXPECT_FALSE(Exists(Out("after.mp3")));
 }
+
+// Original audio: the row waits for its probe even with the copy setting off, its target takes
+// the extension of the source's codec, and the save dialog offered for an existing target
+// filters for that kind of file.
+TEST_F(MainformTest, OriginalAudioTakesTheExtensionAndFilterOfTheSourcesCodec) {
+    cfg.codec = 5;
+    cfg.mp3copy = false;
+    cfg.askoverwrite = true;
+    form_->addfile(Source("wild\\aac.flv", "aac.flv"));
+    std::ofstream(Out("aac.m4a")) << "old";
+    dialogs_.answers = {IDNO};
+    dialogs_.saveNames = {Out("renamed.m4a")};
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!"}));
+    EXPECT_EQ(dialogs_.lastFilter, "M4A files (*.m4a)|*.m4a/m4a");
+    EXPECT_EQ(ReadFile(Out("aac.m4a")), "old");
+    EXPECT_GT(ReadFile(Out("renamed.m4a")).size(), 50000u);  // 6 s at 96 kbit/s
+    const std::string format = form_->RowText(0, kFormatColumn);
+    EXPECT_EQ(format.substr(format.rfind(" - ")), " - audio copied");
+
+    // Converted again (into the MP3 it must encode), the column says so and only so.
+    cfg.codec = 0;
+    cfg.askoverwrite = false;
+    Command(IDM_CONVERT);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (Strings{"Done!"}));
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), format.substr(0, format.rfind(" - ")));
+}

@@ -156,7 +156,10 @@ TEST(Commands, EncoderOptionsOpensThePageOfTheFormat) {
     Program program;
     ASSERT_TRUE(program.Main());
     struct Case { int format; const char* node; int shownControl, hiddenControl; };
-    for (const Case& c : {Case{1, "WAV", IDC_WAVSRATE, IDC_MP3SRATE}, Case{0, "MP3", IDC_MP3SRATE, IDC_WAVSRATE}}) {
+    for (const Case& c : {Case{1, "WAV", IDC_WAVSRATE, IDC_MP3SRATE}, Case{2, "M4A", IDC_M4ABITRATE, IDC_WAVSRATE},
+                          Case{3, "Opus", IDC_OPUSBITRATE, IDC_M4ABITRATE}, Case{4, "FLAC", IDC_FLACLEVEL, IDC_OPUSBITRATE},
+                          Case{5, "Original audio", IDC_ORIGINALTEXT, IDC_FLACLEVEL},
+                          Case{0, "MP3", IDC_MP3SRATE, IDC_ORIGINALTEXT}}) {
         SCOPED_TRACE(c.node);
         Pick(program.Main(), IDC_FORMATBOX, c.format);
         program.Command(IDC_BUTTON3);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "settings/settings_ids.h"
+#include "settings/settingsform.h"
 #include "support/korvella_process.h"
 #include "support/settings_key.h"
 #include "support/test_paths.h"
@@ -105,19 +106,22 @@ std::string Name(const Control& c) { return c.cls + " " + std::to_string(c.id) +
 struct FontSpec { int height; int weight; const char* face; };
 FontSpec DialogFont(int dpi) { return {-MulDiv(8, dpi, 72), FW_NORMAL, "Tahoma"}; }
 
-// Width of a single line of text in the font, with '&' read as the mnemonic marker as controls do.
-int TextWidth(const std::string& text, const FontSpec& spec) {
+// The size of text in the font, with '&' read as the mnemonic marker as controls do: on a single
+// line, or wrapped at `width` as a static control of that width wraps it.
+SIZE TextSize(const std::string& text, const FontSpec& spec, int width = 0) {
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT font = CreateFontA(spec.height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, spec.face);
     const HGDIOBJ old = SelectObject(dc, font);
-    RECT r{0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    RECT r{0, 0, width, 0};
+    DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | (width ? DT_WORDBREAK : DT_SINGLELINE));
     SelectObject(dc, old);
     DeleteObject(font);
     DeleteDC(dc);
-    return r.right - r.left;
+    return {r.right - r.left, r.bottom - r.top};
 }
+
+int TextWidth(const std::string& text, const FontSpec& spec) { return TextSize(text, spec).cx; }
 
 // The room a control leaves for its text: a check box's box and a push button's edges take some.
 int TextRoom(const Control& c, int dpi) {
@@ -151,6 +155,12 @@ void ExpectTidyLayout(HWND window, const std::string& what, int dpi, const std::
         if (!textual || a.text.empty() || (a.style & BS_MULTILINE) != 0 || IsFrame(a)) continue;
         const auto own = ownFonts.find(a.id);
         const FontSpec font = own != ownFonts.end() ? own->second : DialogFont(dpi);
+        const SIZE line = TextSize("X", font);
+        const int width = a.rect.right - a.rect.left, height = a.rect.bottom - a.rect.top;
+        if (IsClass(a, "Static") && height >= 2 * line.cy) {  // a paragraph, which the control wraps
+            EXPECT_LE(TextSize(a.text, font, width).cy, height) << Name(a) << " is too short for its text";
+            continue;
+        }
         EXPECT_LE(TextWidth(a.text, font), TextRoom(a, dpi)) << Name(a) << " is too narrow for its text";
     }
 }
@@ -179,7 +189,7 @@ void ExpectTidySettings(const Program& program, HWND dialog, int dpi) {
         SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, node);
         ExpectTidyLayout(dialog, "settings page " + program.TreeSelection(tree), dpi, fonts);
     }
-    EXPECT_EQ(page, 4);
+    EXPECT_EQ(page, korvella::settings::kPageCount);
 }
 
 // What should grow with the dpi, measured at one dpi.

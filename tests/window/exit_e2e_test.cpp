@@ -186,7 +186,8 @@ TEST(ExitWhenDone, StartedFromAConsoleItWritesALinePerFile) {
     CloseHandle(screen);
     FreeConsole();
     ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0], "Done!  " + in.folder + "\\a.flv -> " + out + "\\a.mp3");
+    // MP3 audio that fits the MP3 settings was copied, and the line says so.
+    EXPECT_EQ(lines[0], "Done!  " + in.folder + "\\a.flv -> " + out + "\\a.mp3 (audio copied)");
     EXPECT_EQ(lines[1], "Failed " + in.folder + "\\b.flv");
     EXPECT_EQ(lines[2].rfind("1 converted, 1 failed in 0:", 0), 0u) << lines[2];
 }

@@ -63,4 +63,8 @@ TEST(ListText, RowReportLinesLineTheSourcesUp) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RowReportLine(c.status, "D:\\Video\\clip.flv", "D:\\Music\\clip.mp3"), c.line);
+    // How the audio got there, for a converted row only.
+    EXPECT_EQ(RowReportLine("Done!", "D:\\Video\\clip.flv", "D:\\Music\\clip.m4a", "audio copied"),
+              "Done!  D:\\Video\\clip.flv -> D:\\Music\\clip.m4a (audio copied)");
+    EXPECT_EQ(RowReportLine("Failed", "D:\\Video\\clip.flv", "", "decoded to FLAC"), "Failed D:\\Video\\clip.flv");
 }

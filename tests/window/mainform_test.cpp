@@ -536,7 +536,12 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     struct Choice { int id, position; const int32_t& field; };
     for (const Choice& c : {Choice{IDC_MP3SRATE, 6, cfg.mp3srate}, Choice{IDC_MP3MODE, 0, cfg.mp3mode},
                             Choice{IDC_MP3BITRATE, 13, cfg.mp3bitrate}, Choice{IDC_WAVSRATE, 3, cfg.wavsrate},
-                            Choice{IDC_WAVMODE, 0, cfg.wavmode}, Choice{IDC_JOBS, 16, cfg.jobs},
+                            Choice{IDC_WAVMODE, 0, cfg.wavmode}, Choice{IDC_M4ASRATE, 6, cfg.m4asrate},
+                            Choice{IDC_M4AMODE, 0, cfg.m4amode}, Choice{IDC_M4ABITRATE, 7, cfg.m4abitrate},
+                            Choice{IDC_OPUSMODE, 0, cfg.opusmode}, Choice{IDC_OPUSBITRATE, 7, cfg.opusbitrate},
+                            Choice{IDC_FLACSRATE, 7, cfg.flacsrate}, Choice{IDC_FLACMODE, 2, cfg.flacmode},
+                            Choice{IDC_FLACBITS, 1, cfg.flacbits}, Choice{IDC_FLACLEVEL, 8, cfg.flaclevel},
+                            Choice{IDC_FLACLEVEL, 0, cfg.flaclevel}, Choice{IDC_JOBS, 16, cfg.jobs},
                             Choice{IDC_JOBS, 0, cfg.jobs}}) {
         Pick(dialog, c.id, c.position);
         EXPECT_EQ(c.field, c.position) << c.id;
@@ -602,7 +607,9 @@ TEST_F(MainformTest, ToolsMenuListsTheSevenCompanions) {
 TEST_F(MainformTest, EncoderOptionsShowsThePageOfTheChosenFormat) {
     settings::Tsettingsform& settings = form_->SettingsForm();
     struct Case { int format; settings::Page page; };
-    for (const Case& c : {Case{1, settings::kWavPage}, Case{0, settings::kMp3Page}}) {
+    for (const Case& c : {Case{1, settings::kWavPage}, Case{2, settings::kM4aPage}, Case{3, settings::kOpusPage},
+                          Case{4, settings::kFlacPage}, Case{5, settings::kOriginalAudioPage},
+                          Case{0, settings::kMp3Page}}) {
         Pick(form_->Handle(), IDC_FORMATBOX, c.format);
         EXPECT_EQ(cfg.codec, c.format);
         Command(IDC_BUTTON3);
