@@ -306,7 +306,9 @@ TEST(StartedFromAConsole, CtrlCDoesNotEndTheBatchAndNamesShowRight) {
     for (const std::string& name : names) EXPECT_TRUE(Exists(out + "\\" + name + ".mp3")) << name;
     EXPECT_NE(Settings::Number("width"), 0xdeadbeefu);  // closed as the user would: settings saved
     const std::vector<std::string> lines = console.Lines();
-    const std::string foreign = "Done!  " + in + "\\" + kForeignName + ".flv -> " + out + "\\" + kForeignName + ".mp3";
+    // The clip's MP3 audio fits the default MP3 settings: it is copied, and the line says so.
+    const std::string foreign =
+        "Done!  " + in + "\\" + kForeignName + ".flv -> " + out + "\\" + kForeignName + ".mp3 (audio copied)";
     EXPECT_NE(std::find(lines.begin(), lines.end(), foreign), lines.end()) << ::testing::PrintToString(lines);
 }
 
