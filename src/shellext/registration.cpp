@@ -2,6 +2,7 @@
 
 #include "shellext/module.h"
 #include "shellext/registration_entries.h"
+#include "win/reg_key.h"
 #include "win/text.h"
 
 #include <stdexcept>
@@ -33,17 +34,8 @@ std::string ModuleRegistryPath() {
 
 void Write(const RegistryEntry& entry) {
     const HKEY root = entry.hive == Hive::ClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
-    HKEY key = nullptr;
-    LONG status = RegCreateKeyExW(root, Utf8ToWide(entry.key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (status == ERROR_SUCCESS) {
-        const std::wstring data = Utf8ToWide(entry.data);
-        status = RegSetValueExW(key, entry.valueName.empty() ? nullptr : Utf8ToWide(entry.valueName).c_str(), 0,
-                                REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    }
-    if (status != ERROR_SUCCESS) throw std::runtime_error("Error creating system registry entry");
+    if (win::WriteTextValue(root, entry.key, entry.valueName, entry.data) != ERROR_SUCCESS)
+        throw std::runtime_error("Error creating system registry entry");
 }
 
 // Whether either registry view still registers the class: the other build (32- or 64-bit)

@@ -1,7 +1,9 @@
 #include "shellext/user_registration.h"
 
 #include "shellext/registration_entries.h"
+#include "win/file_attributes.h"
 #include "win/handle.h"
+#include "win/reg_key.h"
 #include "win/text.h"
 
 #include <windows.h>
@@ -16,11 +18,6 @@ namespace {
 using win::Utf8ToWide;
 
 constexpr char kUserClasses[] = "Software\\Classes\\";
-
-bool IsFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 bool On64BitWindows() {
     BOOL wow64 = FALSE;
@@ -48,17 +45,7 @@ bool KeyExists(HKEY root, const std::string& key, REGSAM view = 0) {
 }
 
 void Write(const std::string& key, const std::string& valueName, const std::string& data, REGSAM view) {
-    HKEY opened = nullptr;
-    LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(kUserClasses + key).c_str(), 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | view, nullptr, &opened, nullptr);
-    if (status == ERROR_SUCCESS) {
-        const std::wstring text = Utf8ToWide(data);
-        status = RegSetValueExW(opened, valueName.empty() ? nullptr : Utf8ToWide(valueName).c_str(), 0, REG_SZ,
-                                reinterpret_cast<const BYTE*>(text.c_str()),
-                                static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(opened);
-    }
-    if (status != ERROR_SUCCESS)
+    if (win::WriteTextValue(HKEY_CURRENT_USER, kUserClasses + key, valueName, data, view) != ERROR_SUCCESS)
         throw std::runtime_error("Cannot write the registry key HKEY_CURRENT_USER\\" + std::string(kUserClasses) + key);
 }
 
@@ -87,7 +74,7 @@ void TellTheShell() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, 
 void RegisterForUser(const std::string& programFolder) {
     const std::vector<ViewBuild> builds = Builds(programFolder);
     for (const ViewBuild& build : builds)
-        if (!IsFile(build.dll)) throw std::runtime_error("The context-menu extension " + build.dll + " is missing");
+        if (!win::FileExists(build.dll)) throw std::runtime_error("The context-menu extension " + build.dll + " is missing");
     // The class keys per view first: the handler keys, which every view shares, name the class.
     for (const ViewBuild& build : builds)
         for (const RegistryEntry& entry : RegistrationEntries(build.dll))
@@ -130,7 +117,7 @@ void ApplyMachineRegistration(const std::string& programFolder, bool doRegister)
     const std::wstring native = std::wstring(windows) + (On64BitWindows() ? L"\\Sysnative" : L"\\System32");
     const std::wstring wow = std::wstring(windows) + L"\\SysWOW64";
     for (const ViewBuild& build : Builds(programFolder)) {
-        if (!IsFile(build.dll)) continue;
+        if (!win::FileExists(build.dll)) continue;
         const std::wstring regsvr32 = (build.view == KEY_WOW64_32KEY ? wow : native) + L"\\regsvr32.exe";
         std::wstring line = L"\"" + regsvr32 + L"\" /s " + (doRegister ? L"" : L"/u ") + L"\"" +
                             Utf8ToWide(build.dll) + L"\"";
