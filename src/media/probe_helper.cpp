@@ -1,22 +1,16 @@
 #include "media/probe_helper.h"
 
-#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "engine/process.h"
+#include "win/overlapped_pipe.h"
 
 namespace korvella::media {
 namespace {
 
 using win::UniqueHandle;
-
-// A name no other pipe of this or another process has.
-std::string UniquePipeName() {
-    static std::atomic<unsigned> count{0};
-    return "\\\\.\\pipe\\korvella-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
-}
 
 }  // namespace
 
@@ -30,15 +24,10 @@ std::optional<ProbeHelper::Running> ProbeHelper::Launch(const std::string& progr
         HANDLE childInput = nullptr, requests = nullptr;
         if (!CreatePipe(&childInput, &requests, &inheritable, 64 * 1024)) return std::nullopt;
         UniqueHandle childIn(childInput), parentOut(requests);
-        // Answers: a named pipe, so that this end can be read with a time limit (overlapped).
-        const std::string name = UniquePipeName();
-        UniqueHandle parentIn(CreateNamedPipeA(name.c_str(),
-                                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                               PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 64 * 1024, 0, nullptr));
-        if (!parentIn) return std::nullopt;
-        UniqueHandle childOut(
-            CreateFileA(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!childOut || !SetHandleInformation(parentOut.get(), HANDLE_FLAG_INHERIT, 0)) return std::nullopt;
+        // Answers: read overlapped, so that this end can be read with a time limit.
+        win::OverlappedPipe answers = win::MakeOverlappedPipe(64 * 1024);
+        if (!answers.writer || !SetHandleInformation(parentOut.get(), HANDLE_FLAG_INHERIT, 0)) return std::nullopt;
+        UniqueHandle parentIn = std::move(answers.reader), childOut = std::move(answers.writer);
 
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;

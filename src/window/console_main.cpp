@@ -13,6 +13,7 @@
 #include "win/console_report.h"
 #include "win/file_paths.h"
 #include "win/handle.h"
+#include "win/overlapped_pipe.h"
 #include "win/text.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
@@ -67,21 +68,6 @@ public:
 private:
     HANDLE out_;
     std::string pending_;
-};
-
-// The read end of korvella.exe's standard output, read overlapped so that the wait also sees the
-// program's end and Ctrl+C; and the write end, given to korvella.exe alone.
-struct OutputPipe {
-    UniqueHandle reader, writer;
-    OutputPipe() {
-        const std::wstring name = L"\\\\.\\pipe\\korvella-com-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(GetTickCount64());
-        reader.reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, kPipeBuffer, 0, nullptr));
-        if (!reader) return;
-        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        writer.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr));
-    }
 };
 
 // Passes korvella.exe's lines on until it ends (then what it left in the pipe), or until Ctrl+C.
@@ -150,7 +136,9 @@ int main() {
 
     interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-    OutputPipe pipe;
+    // korvella.exe's standard output, read overlapped so that the wait also sees the program's end
+    // and Ctrl+C.
+    korvella::win::OverlappedPipe pipe = korvella::win::MakeOverlappedPipe(kPipeBuffer);
     if (!pipe.writer) {
         Complain("cannot make a pipe for korvella.exe's lines");
         return kNotStarted;
