@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    window::Win32Dialogs dialogs;
+    win::Win32Dialogs dialogs;
     window::Tmainform form({GetModuleHandleA(nullptr), &dialogs, std::string(argv[1]) + "\\", false, {}});
     settings::config& cfg = settings::cfg;
     cfg.output = argv[3];

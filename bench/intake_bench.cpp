@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const std::string folder = window::FolderPart(win::ProgramFile());
     const std::string helper = folder + "korvella-probe.exe";
 
-    window::Win32Dialogs dialogs;
+    win::Win32Dialogs dialogs;
     window::Tmainform form({GetModuleHandleA(nullptr), &dialogs, folder, false, {}});
     std::vector<double> probe, intake;
     for (int pass = 1; pass <= passes; ++pass) {

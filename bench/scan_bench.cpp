@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     const std::string tree = argv[1];
     const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
-    window::Win32Dialogs dialogs;
+    win::Win32Dialogs dialogs;
     window::Tmainform form({GetModuleHandleA(nullptr), &dialogs, "", false, {}});
     settings::cfg.recurse = true;
     std::vector<double> walk, scan;

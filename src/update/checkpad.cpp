@@ -57,7 +57,7 @@ private:
     bool failed_ = false;
 };
 
-TmGetNewVer::TmGetNewVer(HWND owner, window::UserDialogs& dialogs) : owner_(owner), dialogs_(dialogs) {}
+TmGetNewVer::TmGetNewVer(HWND owner, win::UserDialogs& dialogs) : owner_(owner), dialogs_(dialogs) {}
 
 TmGetNewVer::~TmGetNewVer() {
     closing_ = true;

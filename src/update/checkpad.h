@@ -11,7 +11,7 @@
 #include "update/download.h"
 #include "win/gui_handoff.h"
 #include "win/handle.h"
-#include "window/user_dialogs.h"
+#include "win/user_dialogs.h"
 
 namespace korvella::update {
 
@@ -27,7 +27,7 @@ inline constexpr char kApplicationTitle[] = "Korvella";
 class TmGetNewVer {
 public:
     // owner: the window that owns the messages; dialogs shows them (not owned, must outlive this).
-    TmGetNewVer(HWND owner, window::UserDialogs& dialogs);
+    TmGetNewVer(HWND owner, win::UserDialogs& dialogs);
     // Ends a running check (its download is cut off, no further message appears) and waits for it.
     ~TmGetNewVer();
     TmGetNewVer(const TmGetNewVer&) = delete;
@@ -64,7 +64,7 @@ private:
     int Message(const std::string& text, const std::string& caption, UINT flags);
 
     HWND owner_;
-    window::UserDialogs& dialogs_;
+    win::UserDialogs& dialogs_;
     win::GuiHandoff handoff_;
     std::string buffer_;  // the downloaded file; reused by every check
     VersionDownload download_;

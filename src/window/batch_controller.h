@@ -30,10 +30,10 @@
 #include "engine/pipeconvert.h"
 #include "settings/config.h"
 #include "win/taskbar_progress.h"
+#include "win/user_dialogs.h"
 #include "window/list_text.h"
 #include "window/list_rows.h"
 #include "window/row_probes.h"
-#include "window/user_dialogs.h"
 
 namespace korvella::window {
 
@@ -43,7 +43,7 @@ struct BatchSetup {
     HWND statusBar = nullptr;    // says what the last batch came to
     ListRows* rows = nullptr;
     RowProbes* probes = nullptr;
-    UserDialogs* dialogs = nullptr;
+    win::UserDialogs* dialogs = nullptr;
     std::string encoderPath;     // the program's folder followed by "/ffmpeg.exe"
     std::function<bool()> scanning;  // whether a folder scan runs (a batch does not start then)
     // Nobody answers questions (an automated run that ends by itself): an existing target is
@@ -133,7 +133,7 @@ private:
     HWND statusBar_;
     ListRows& rows_;
     RowProbes& probes_;
-    UserDialogs& dialogs_;
+    win::UserDialogs& dialogs_;
     std::string encoderPath_;
     std::function<bool()> scanning_;
     bool unattended_;

@@ -11,10 +11,10 @@
 #include "win/console_report.h"
 #include "win/file_paths.h"
 #include "win/running_mark.h"
+#include "win/user_dialogs.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
 #include "window/mainform.h"
-#include "window/user_dialogs.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         }
     }
     const korvella::win::UniqueHandle runningMark = korvella::win::HoldRunningMark();
-    Win32Dialogs dialogs;
+    korvella::win::Win32Dialogs dialogs;
     // Only the automated run writes lines (a line per converted file and the summary), for a
     // console or korvella.com to show; an ordinary start never touches a console.
     korvella::win::ConsoleReport console;

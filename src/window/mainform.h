@@ -1,7 +1,8 @@
 #pragma once
 // Tmainform: the main window. It holds the conversion list `files` (its rows: list_rows.h), takes
-// files in (dialog, drops, command line, folder scans), runs the batch through its batch controller
-// (batch_controller.h) and saves its size and column widths into the settings when it closes.
+// files in (dialog, drops, command line, folder scans: mainform_intake.cpp), runs the batch through
+// its batch controller (batch_controller.h) and saves its size and column widths into the settings
+// when it closes. Its layout and dpi handling are in mainform_layout.cpp.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -16,11 +17,11 @@
 #include "update/checkpad.h"
 #include "win/gui_handoff.h"
 #include "win/handle.h"
+#include "win/user_dialogs.h"
 #include "window/batch_controller.h"
 #include "window/folder_scan.h"
 #include "window/list_rows.h"
 #include "window/row_probes.h"
-#include "window/user_dialogs.h"
 
 namespace korvella::media {
 class TFileInfo;
@@ -36,7 +37,7 @@ inline constexpr char kApplicationTitle[] = "Korvella";
 
 struct MainformSetup {
     HINSTANCE instance = nullptr;
-    UserDialogs* dialogs = nullptr;  // not owned; must outlive the window
+    win::UserDialogs* dialogs = nullptr;  // not owned; must outlive the window
     std::string programFolder;       // with its trailing separator; ffmpeg.exe lies here
     bool quitOnClose = true;         // end the message loop when the window is destroyed
     std::vector<std::string> arguments;  // the command line after the program's name
@@ -126,26 +127,30 @@ private:
 
     void FormCreate();
     void Teardown();
+    // Layout and dpi (mainform_layout.cpp).
     void CreateToolBar();
+    void RecordAnchors();
     void CreateColumns();
     void ApplySavedSize();
     void LayoutControls();
     SIZE MinimumTrackSize() const;
     void MakeLinkFont();
     void OnDpiChanged(int dpi, const RECT& suggested);
+
     void OnCommand(int id);
     void FillToolsMenu();
     INT_PTR OnNotify(const NMHDR& header);
     void ShowListMenu(int x, int y);
     void ShowError(const std::string& message);
 
-    // The command line and the automated run.
-    void ReadCommandLine();
+    // The automated run.
     void AutomatedContinuation();
     void BatchEnded(const BatchCounts& counts);
     void CloseWithExitCode(int code);
 
-    // Appends a row for each path not listed yet, in order, and starts their probes.
+    // Intake (mainform_intake.cpp). Appends a row for each path not listed yet, in order, and starts
+    // their probes.
+    void ReadCommandLine();
     void AddRows(const std::vector<std::string>& paths);
     void ScanFound(const std::vector<std::string>& files);
     void RemoveRow(int row);
@@ -154,7 +159,7 @@ private:
 
     HWND hwnd_ = nullptr;
     HINSTANCE instance_;
-    UserDialogs& dialogs_;
+    win::UserDialogs& dialogs_;
     std::string programFolder_;
     bool quitOnClose_;
     std::string versionText_;

@@ -33,7 +33,7 @@ const std::array<Companion, 7> kCompanions = {{
      "https://www.quorvane.com/dvdburner/?ref=korvella"},
 }};
 
-void runcompanion(UserDialogs& dialogs, HWND owner, const std::string& key, const std::string& program,
+void runcompanion(win::UserDialogs& dialogs, HWND owner, const std::string& key, const std::string& program,
                   const std::string& argument, const std::string& webpage) {
     // The companion's folder; a key or value that is missing or unreadable means not installed.
     std::string folder;

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "window/user_dialogs.h"
+#include "win/user_dialogs.h"
 
 namespace korvella::window {
 
@@ -29,7 +29,7 @@ extern const std::array<Companion, 7> kCompanions;
 
 // Starts the companion from the folder its settings name; when it has none, tells the user it
 // is not installed and opens its web page.
-void runcompanion(UserDialogs& dialogs, HWND owner, const std::string& key, const std::string& program,
+void runcompanion(win::UserDialogs& dialogs, HWND owner, const std::string& key, const std::string& program,
                   const std::string& argument, const std::string& webpage);
 
 }  // namespace korvella::window

@@ -22,7 +22,7 @@ using korvella::test::TestData;
 
 namespace {
 // The command asks nothing; any question is a failure.
-class NoDialogs : public window::UserDialogs {
+class NoDialogs : public win::UserDialogs {
 public:
     int Message(HWND, const std::string& text, const std::string&, UINT) override {
         ADD_FAILURE() << "unexpected message: " << text;

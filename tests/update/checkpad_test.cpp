@@ -35,7 +35,7 @@ struct Shown {
 };
 
 // Records every message box and answers it from a queue (IDOK when the queue is empty).
-class AnsweringDialogs : public window::UserDialogs {
+class AnsweringDialogs : public win::UserDialogs {
 public:
     std::vector<Shown> shown;
     std::deque<int> answers;
@@ -304,7 +304,7 @@ TEST_F(UpdateCheck, ADownloadThatTricklesEndsAtTheDeadline) {
 // the checker defers it.
 class ClosingOwner {
 public:
-    explicit ClosingOwner(window::UserDialogs& dialogs) {
+    explicit ClosingOwner(win::UserDialogs& dialogs) {
         hwnd_ = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
         SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

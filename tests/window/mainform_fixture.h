@@ -18,14 +18,14 @@
 #include "support/test_folders.h"
 #include "support/test_paths.h"
 #include "win/gui_handoff.h"
+#include "win/user_dialogs.h"
 #include "window/mainform.h"
-#include "window/user_dialogs.h"
 
 namespace korvella::test {
 
 using window::Tmainform;
 using window::MainformSetup;
-using window::UserDialogs;
+using win::UserDialogs;
 using window::kStatusColumn;
 using window::kFileColumn;
 using settings::cfg;

@@ -1,4 +1,4 @@
-#include "window/user_dialogs.h"
+#include "win/user_dialogs.h"
 
 #include <cderr.h>
 #include <commdlg.h>
@@ -10,7 +10,7 @@
 
 #include "win/file_attributes.h"
 
-namespace korvella::window {
+namespace korvella::win {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::optional<std::string> Win32Dialogs::PickFolder(HWND owner, const std::strin
     return chosen;
 }
 
-}  // namespace korvella::window
+}  // namespace korvella::win

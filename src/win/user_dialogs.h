@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace korvella::window {
+namespace korvella::win {
 
 class UserDialogs {
 public:
@@ -48,4 +48,4 @@ private:
     std::string lastFolder_;  // where the picker was left: the next one starts there
 };
 
-}  // namespace korvella::window
+}  // namespace korvella::win
