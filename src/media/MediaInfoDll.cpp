@@ -85,7 +85,23 @@ std::wstring TMediaInfoDll::Codec(Stream kind, int number) const {
     return codec.empty() ? Text(kind, number, "Format") : codec;
 }
 
-int32_t TMediaInfoDll::AudioBitRate(int stream) const { return Integer(Stream::Audio, stream, "BitRate"); }
+int32_t TMediaInfoDll::AudioBitRate(int stream) const {
+    const int32_t named = Integer(Stream::Audio, stream, "BitRate");
+    if (named > 0) return named;
+    // The library names no rate for some streams (Opus in Ogg or WebM): their size over their
+    // duration, else, where the file holds that stream alone, the file's size over its duration.
+    // The container's few bytes then count too, so the rate is never below the stream's own.
+    const int64_t measured = BitRateOf(ValueToInt(Get(Stream::Audio, stream, "StreamSize"), 0),
+                                       ValueToFloat(Get(Stream::Audio, stream, "Duration"), 0));
+    if (measured > 0 || !HoldsOneAudioStreamOnly()) return static_cast<int32_t>(measured);
+    return static_cast<int32_t>(BitRateOf(ValueToInt(Get(Stream::General, 0, "FileSize"), 0),
+                                          ValueToFloat(Get(Stream::General, 0, "Duration"), 0)));
+}
+bool TMediaInfoDll::HoldsOneAudioStreamOnly() const {
+    for (const char* other : {"VideoCount", "TextCount", "OtherCount", "ImageCount", "MenuCount"})
+        if (ValueToInt(Get(Stream::General, 0, other), 0) != 0) return false;
+    return ValueToInt(Get(Stream::General, 0, "AudioCount"), 0) == 1;
+}
 int32_t TMediaInfoDll::AudioChannels(int stream) const { return Integer(Stream::Audio, stream, "Channels"); }
 std::wstring TMediaInfoDll::AudioCodec(int stream) const { return Codec(Stream::Audio, stream); }
 std::wstring TMediaInfoDll::AudioFormat(int stream) const { return Text(Stream::Audio, stream, "Format"); }

@@ -34,7 +34,7 @@ public:
     TMediaInfoDll(const TMediaInfoDll&) = delete;
     TMediaInfoDll& operator=(const TMediaInfoDll&) = delete;
 
-    int32_t AudioBitRate(int stream) const;       // bit/s
+    int32_t AudioBitRate(int stream) const;       // bit/s; measured where the library names none
     int32_t AudioChannels(int stream) const;
     std::wstring AudioCodec(int stream) const;
     std::wstring AudioFormat(int stream) const;   // "MPEG Audio" for MP3
@@ -55,6 +55,7 @@ private:
     int32_t Integer(Stream kind, int number, const char* parameter) const;
     std::wstring Text(Stream kind, int number, const char* parameter) const;
     std::wstring Codec(Stream kind, int number) const;
+    bool HoldsOneAudioStreamOnly() const;
 
     std::unique_ptr<MediaInfoHandle> own_;  // when no handle was lent
     void* handle_;

@@ -48,4 +48,10 @@ double ValueToFloat(std::string_view text, double fallback) {
     return value;
 }
 
+int64_t BitRateOf(int64_t bytes, double milliseconds) {
+    if (bytes <= 0 || !(milliseconds > 0)) return 0;
+    const double rate = std::round(static_cast<double>(bytes) * 8000.0 / milliseconds);
+    return rate <= INT32_MAX ? static_cast<int64_t>(rate) : 0;
+}
+
 }  // namespace korvella::media

@@ -19,4 +19,8 @@ int64_t ValueToInt(std::string_view text, int64_t fallback);
 // as the separator whatever the locale. Anything else (or a value out of range) gives fallback.
 double ValueToFloat(std::string_view text, double fallback);
 
+// The bit rate of so many bytes over so many milliseconds, in bit/s; 0 when either is not
+// positive or the rate is beyond 32 bits.
+int64_t BitRateOf(int64_t bytes, double milliseconds);
+
 }  // namespace korvella::media

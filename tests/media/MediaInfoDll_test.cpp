@@ -55,6 +55,27 @@ TEST(MediaInfoDll, AudioOnlyFlashVideo) {
     EXPECT_EQ(probe.Title(), L"");
 }
 
+// The library names no bit rate for Opus in Ogg or WebM. A file holding that stream alone gives
+// its size over its duration: not below the stream's 64 kbit/s, and above it only by the
+// container's bytes. Beside a video stream the file's rate says nothing of the audio's.
+TEST(MediaInfoDll, AudioBitRateWhereTheLibraryNamesNone) {
+    const struct {
+        const char* file;
+        int32_t least, most;
+    } cases[] = {
+        {"opus64.opus", 64000, 66000},
+        {"opus64.webm", 64000, 68000},
+        {"opus160.opus", 160000, 164000},
+        {"opus64-video.webm", 0, 0},
+    };
+    for (const auto& k : cases) {
+        TMediaInfoDll probe(TestData(k.file));
+        EXPECT_EQ(probe.AudioFormat(0), L"Opus") << k.file;
+        EXPECT_GE(probe.AudioBitRate(0), k.least) << k.file;
+        EXPECT_LE(probe.AudioBitRate(0), k.most) << k.file;
+    }
+}
+
 TEST(MediaInfoDll, TagsOfTheContainer) {
     TMediaInfoDll mp3(TestData("tags.mp3"));
     EXPECT_EQ(mp3.Title(), L"Night Drive");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <cstdint>
@@ -71,6 +72,25 @@ TEST(MediaValues, ValueToFloat) {
         {"abc", -3},
     };
     for (const Case& k : cases) EXPECT_EQ(ValueToFloat(k.text, -3), k.expected) << '"' << k.text << '"';
+}
+
+TEST(MediaValues, BitRateOf) {
+    struct Case {
+        int64_t bytes;
+        double milliseconds;
+        int64_t expected;
+    } cases[] = {
+        {161865, 20007, 64723},
+        {16000, 1000, 128000},
+        {0, 1000, 0},
+        {-5, 1000, 0},
+        {1000, 0, 0},
+        {1000, -1, 0},
+        {1000, std::nan(""), 0},
+        {int64_t{1} << 40, 1, 0},  // beyond 32 bits
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(BitRateOf(k.bytes, k.milliseconds), k.expected) << k.bytes << " " << k.milliseconds;
 }
 
 TEST(MediaValues, DecimalPointWhateverTheLocale) {

@@ -152,6 +152,41 @@ TEST(BatchEndToEnd, Mp3AudioThatFitsIsCopiedAndOtherwiseReencoded) {
     }
 }
 
+// Opus whose container names no bit rate (Ogg, audio-only WebM) is copied when its measured rate
+// is below the chosen 128 kbit/s, and re-encoded when above; the files come in through the open
+// dialog, which takes any name. copy_outputs.sh then compares the outputs' audio packets.
+TEST(BatchEndToEnd, OpusThatFitsIsCopiedAndOtherwiseReencoded) {
+    const struct {
+        const char* fixture;
+        const char* name;  // in the batch's folder; the output is its .opus
+        bool copied;
+    } rows[] = {
+        {"opus64.opus", "ogg64.opus", true},
+        {"opus64.webm", "webm64.webm", true},
+        {"opus160.opus", "ogg160.opus", false},
+    };
+    const std::string in = EmptyFolder("e2e\\opus-copy-in");
+    const std::string out = EmptyFolder("e2e\\opus-copy");
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("codec", 3);  // Opus, 128 kbit/s stereo unless chosen
+    Program program;
+    ASSERT_TRUE(program.Main());
+    for (const auto& row : rows) {
+        ASSERT_TRUE(CopyFileA(TestData(row.fixture).c_str(), (in + "\\" + row.name).c_str(), FALSE)) << row.name;
+        program.AddThroughDialog(in + "\\" + row.name);
+    }
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Done!", "Done!", "Done!"}; }, 180000))
+        << program.Cell(0, 4) << " " << program.Cell(1, 4) << " " << program.Cell(2, 4);
+    for (int i = 0; i < 3; ++i) {
+        const std::string format = program.Cell(i, 1);
+        const bool says = format.size() > 15 && format.substr(format.size() - 15) == " - audio copied";
+        EXPECT_EQ(says, rows[i].copied) << rows[i].name << ": " << format;
+    }
+    Close(program);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Encoder containment
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the files of BatchEndToEnd.Mp3AudioThatFitsIsCopiedAndOtherwiseReencoded with Debian's
-# ffmpeg: in copy mode the output's audio packets equal the source's; with a lower bit rate
-# chosen the audio was re-encoded at that rate.
+# Checks the files of BatchEndToEnd.Mp3AudioThatFitsIsCopiedAndOtherwiseReencoded and
+# BatchEndToEnd.OpusThatFitsIsCopiedAndOtherwiseReencoded with Debian's ffmpeg: in copy mode the
+# output's audio packets equal the source's; with a lower bit rate chosen, or a source above the
+# chosen one, the audio was re-encoded.
 # Usage: copy_outputs.sh TESTDATA_DIR
 set -euo pipefail
 data=$1
@@ -26,6 +27,18 @@ for source in clip20 clip300; do
     echo "ok   $reencoded: re-encoded at $rate bit/s"
   else
     echo "FAIL $reencoded: bit rate $rate, want 96000 and new packets"; failures=$((failures + 1))
+  fi
+done
+for row in ogg64:opus64.opus:same webm64:opus64.webm:same ogg160:opus160.opus:new; do
+  IFS=: read -r name source want <<<"$row"
+  out="$data/e2e/opus-copy/$name.opus"
+  if [ ! -s "$out" ]; then echo "FAIL $out: missing"; failures=$((failures + 1)); continue; fi
+  got=new
+  [ "$(packets "$out")" = "$(packets "$data/$source")" ] && got=same
+  if [ "$got" = "$want" ]; then
+    echo "ok   $out: packets $got as $source's"
+  else
+    echo "FAIL $out: packets $got as $source's, want $want"; failures=$((failures + 1))
   fi
 done
 [ "$failures" = 0 ]

@@ -3,7 +3,8 @@
 # ffprobe and ffmpeg: one audio stream of the format's codec, rate and channels, playing as long
 # as the source (within 0.1 s, counted from the decoded samples, which skips encoder priming);
 # M4A with the brand phones take and its index at the front; copies holding the source's audio
-# packets; FLAC from PCM decoding to the source's samples.
+# packets; FLAC from PCM decoding to the source's samples; re-encoded M4A holding the packets
+# Debian's own ffmpeg makes with the same arguments (same encoder, same options, same quality).
 # Usage: formats_outputs.sh TESTDATA_DIR
 set -euo pipefail
 data=$1
@@ -62,6 +63,14 @@ for name in clip20 aac pcm; do
   check "$out/flac/$name.flac" flac 44100 2
 done
 same_packets "$out/m4a/aac.m4a"
+for name in clip20 pcm; do
+  file=$out/m4a/$name.m4a native=$(mktemp --suffix=.m4a)
+  ffmpeg -nostdin -v error -y -i "$(source_of "$name")" -map 0:a:0 -vn -c:a aac -b:a 192k -ac 2 -ar 44100 \
+    -movflags +faststart -f ipod "$native"
+  if [ "$(packets "$file")" = "$(packets "$native")" ]; then echo "ok   $file: the packets of Debian's ffmpeg"
+  else fail "$file: its packets differ from those Debian's ffmpeg makes with the same arguments"; fi
+  rm -f "$native"
+done
 [ "$(field "$out/flac/pcm.flac" stream sample_fmt)" = s16 ] || fail "$out/flac/pcm.flac: not 16-bit"
 if [ "$(samples "$out/flac/pcm.flac")" = "$(samples "$data/wild/pcm.flv")" ]; then
   echo "ok   $out/flac/pcm.flac: the source's samples"
