@@ -235,7 +235,7 @@ TEST_F(SettingsStore, RegistryStoreReportsEachFailureByName) {
     UniqueKey readOnly = OpenKey(KEY_READ);
     RegistryKeyStore store(readOnly.get());
     std::vector<std::string> problems = SaveRecord(store, DefaultSettings({"C:\\", ""}));
-    ASSERT_EQ(problems.size(), 34u);
+    ASSERT_EQ(problems.size(), 37u);
     EXPECT_EQ(problems.front(), "Failed to set data for 'path'");
-    EXPECT_EQ(problems.back(), "Failed to set data for 'flacbits'");
+    EXPECT_EQ(problems.back(), "Failed to set data for 'cover'");
 }
