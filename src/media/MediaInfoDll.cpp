@@ -129,7 +129,9 @@ SourceTags TMediaInfoDll::Tags(int audioStream) const {
     tags.genre = first({"Genre"});
     tags.track = first({"Track/Position"});
     tags.comment = first({"Comment", "Description"});
-    tags.cover = Get(Stream::General, 0, "Cover") == "Yes";
+    // The encoder numbers a cover among the video streams after the real ones, which are all
+    // the library counts.
+    if (Get(Stream::General, 0, "Cover") == "Yes") tags.picture = Integer(Stream::General, 0, "VideoCount");
     return tags;
 }
 

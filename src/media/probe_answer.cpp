@@ -50,7 +50,7 @@ auto TagTexts(Tags& t) {
     return std::array{&t.title, &t.artist, &t.album, &t.albumArtist, &t.date, &t.genre, &t.track, &t.comment};
 }
 
-constexpr size_t kFieldCount = 8 + 8 + 1;  // the stream's fields, the tags' texts, the cover
+constexpr size_t kFieldCount = 8 + 8 + 1;  // the stream's fields, the tags' texts, the picture
 
 }  // namespace
 
@@ -69,7 +69,7 @@ std::string AnswerLine(const ProbeAnswer& a) {
         line += '\t';
         AppendText(line, *text);
     }
-    line += a.tags.cover ? "\t1\n" : "\t0\n";
+    line += '\t' + std::to_string(a.tags.picture) + '\n';
     return line;
 }
 
@@ -94,8 +94,9 @@ std::optional<ProbeAnswer> ParseAnswerLine(std::string_view line) {
         if (!read) return std::nullopt;
         *text = *read;
     }
-    if (fields[next] != "0" && fields[next] != "1") return std::nullopt;
-    answer.tags.cover = fields[next] == "1";
+    const auto picture = ReadNumber(fields[next]);
+    if (!picture) return std::nullopt;
+    answer.tags.picture = *picture;
     return answer;
 }
 

@@ -22,9 +22,9 @@ struct ProbeAnswer {
     bool operator==(const ProbeAnswer&) const = default;
 };
 
-// One line, ended by '\n': the fields in the order above (the tags' texts in theirs, the cover as 0
-// or 1), separated by tabs; a tab, line break or backslash inside a text is written as \t, \n,
-// \r or \\.
+// One line, ended by '\n': the fields in the order above (the tags' texts in theirs, then the
+// picture's number), separated by tabs; a tab, line break or backslash inside a text is written
+// as \t, \n, \r or \\.
 std::string AnswerLine(const ProbeAnswer& answer);
 // The answer of such a line (without its '\n'); nothing when the line is not one.
 std::optional<ProbeAnswer> ParseAnswerLine(std::string_view line);

@@ -190,9 +190,15 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     rows_.SetText(row, kFormatColumn, WithRouteNote(rows_.Text(row, kFormatColumn), note));
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
-    const std::string tagOptions = TagOptions(settings, OutputTags(settings, probes_.Tags(id), source), plan.extension);
+    // Tags and a cover, from the probe's answer and the file name.
+    const std::optional<media::ProbeAnswer> probed = probes_.Answer(id);
+    const media::SourceTags tags =
+        OutputTags(settings, probed ? std::optional(probed->tags) : std::nullopt, source);
+    const CoverSource cover = probed ? CoverSource{!probed->videoCodec.empty(), probed->duration, probed->tags.picture}
+                                     : CoverSource{};
+    const std::string arguments = WithCover(settings, cover, plan.extension, source, RowArguments(settings, audio, partial));
     slot.job->Convert(source, encoderPath_,
-                      WithOptionsBeforeTarget(RowArguments(settings, audio, partial), partial, tagOptions));
+                      WithOptionsBeforeTarget(arguments, partial, TagOptions(settings, tags, plan.extension)));
     slot.row = id;
     slot.source = source;
     slot.target = target;

@@ -1,5 +1,6 @@
 #include "window/output_tags.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -119,6 +120,41 @@ std::string TagOptions(const settings::config& c, const media::SourceTags& tags,
     // ID3v2.3 in UTF-16, which the Windows file manager reads, and ID3v1 for old players.
     if (extension == "mp3") options += "-id3v2_version 3 -write_id3v1 1 ";
     return options;
+}
+
+std::string WithCover(const settings::config& c, const CoverSource& from, std::string_view extension,
+                      std::string_view source, std::string_view arguments) {
+    const bool holdsPictures = extension == "mp3" || extension == "m4a" || extension == "flac";
+    const bool own = from.picture >= 0;
+    if (!c.tags || !c.cover || !holdsPictures || (!own && !from.video)) return std::string(arguments);
+
+    // The audio as before, but named, and no longer with every video left out. Only the options
+    // before the quoted target are words to look at.
+    const size_t quote = std::min(arguments.find('"'), arguments.size());
+    std::string audio;
+    for (size_t start = 0; start < quote;) {
+        const size_t end = std::min(arguments.find(' ', start), quote);
+        const std::string_view word = arguments.substr(start, end - start);
+        if (!word.empty() && word != "-vn") audio += std::string(word) + " ";
+        start = end + 1;
+    }
+    audio += std::string(arguments.substr(quote));
+    if (audio.find("-map 0:a:0 ") == std::string::npos) audio = "-map 0:a:0 " + audio;
+
+    std::string input, picture;
+    if (own) {
+        picture = "-map 0:v:" + std::to_string(from.picture) + " -c:v copy ";
+    } else {
+        const int64_t at = from.duration > 0 ? from.duration / 10 : 0;  // milliseconds
+        std::string millis = std::to_string(at % 1000);
+        millis.insert(0, 3 - millis.size(), '0');
+        // A second reading of the source, started right at the frame: no decoding up to it.
+        input = "-ss " + std::to_string(at / 1000) + "." + millis + " -i " + QuotedArgument(source) + " ";
+        picture = "-map 1:v:0 -frames:v 1 -c:v mjpeg -q:v 3 "
+                  "-vf \"scale=w='min(600,iw)':h='min(600,ih)':force_original_aspect_ratio=decrease\" ";
+    }
+    picture += "-disposition:v:0 attached_pic -metadata:s:v:0 \"comment=Cover (front)\" ";
+    return input + picture + audio;
 }
 
 std::string WithOptionsBeforeTarget(std::string_view arguments, std::string_view target, std::string_view options) {

@@ -132,3 +132,47 @@ TEST(OutputTags, LongTextsAreCutBetweenCharacters) {
     EXPECT_GE(kept.size(), 1998u);
     EXPECT_EQ(kept.size() % 2, 0u);  // whole characters only
 }
+
+TEST(OutputTags, CoverFromTheVideoOrTheSourcesOwnPicture) {
+    const char* source = "D:\\Video\\a -vn b.mp4";
+    const std::string fromVideo =
+        "-map 1:v:0 -frames:v 1 -c:v mjpeg -q:v 3 "
+        "-vf \"scale=w='min(600,iw)':h='min(600,ih)':force_original_aspect_ratio=decrease\" "
+        "-disposition:v:0 attached_pic -metadata:s:v:0 \"comment=Cover (front)\" ";
+    const std::string ownFirst = "-map 0:v:1 -c:v copy -disposition:v:0 attached_pic "
+                                 "-metadata:s:v:0 \"comment=Cover (front)\" ";
+    const struct {
+        bool cover;
+        CoverSource from;
+        const char* extension;
+        const char* arguments;
+        std::string expected;
+    } cases[] = {
+        // A frame from 10 % into the video, read by a second input that starts there.
+        {true, {true, 83450, -1}, "mp3", "-acodec libmp3lame -ab 128k \"D:\\M\\a -vn.mp3\"",
+         "-ss 8.345 -i \"D:\\Video\\a -vn b.mp4\" " + fromVideo +
+             "-map 0:a:0 -acodec libmp3lame -ab 128k \"D:\\M\\a -vn.mp3\""},
+        // Every "-vn" before the target goes, the audio's map stays once.
+        {true, {true, 500, -1}, "m4a", "-map 0:a:0 -vn -c:a aac \"t.m4a\"",
+         "-ss 0.050 -i \"D:\\Video\\a -vn b.mp4\" " + fromVideo + "-map 0:a:0 -c:a aac \"t.m4a\""},
+        {true, {true, 0, -1}, "flac", "-vn -acodec copy \"t.flac\"",
+         "-ss 0.000 -i \"D:\\Video\\a -vn b.mp4\" " + fromVideo + "-map 0:a:0 -acodec copy \"t.flac\""},
+        // The source's own picture wins over its video, and needs no second input.
+        {true, {true, 9000, 1}, "mp3", "-vn -acodec copy \"t.mp3\"", ownFirst + "-map 0:a:0 -acodec copy \"t.mp3\""},
+        // No video and no picture, a format without pictures, or the option off: unchanged.
+        {true, {false, 9000, -1}, "mp3", "-acodec libmp3lame \"t.mp3\"", "-acodec libmp3lame \"t.mp3\""},
+        {true, {true, 9000, -1}, "wav", "-vn -ac 2 \"t.wav\"", "-vn -ac 2 \"t.wav\""},
+        {true, {true, 9000, -1}, "opus", "-map 0:a:0 -vn \"t.opus\"", "-map 0:a:0 -vn \"t.opus\""},
+        {false, {true, 9000, 1}, "mp3", "-acodec libmp3lame \"t.mp3\"", "-acodec libmp3lame \"t.mp3\""},
+    };
+    for (const auto& k : cases) {
+        settings::config c = Defaults();
+        c.cover = k.cover;
+        EXPECT_EQ(WithCover(c, k.from, k.extension, source, k.arguments), k.expected) << k.arguments;
+    }
+    // Without tags there is no cover either.
+    settings::config c = Defaults();
+    c.cover = true;
+    c.tags = false;
+    EXPECT_EQ(WithCover(c, {true, 9000, -1}, "mp3", source, "-vn \"t.mp3\""), "-vn \"t.mp3\"");
+}
