@@ -18,7 +18,7 @@ struct ProbeAnswer {
     int32_t duration = 0;  // milliseconds
     std::string audioFormat, audioProfile;
     int32_t samplingRate = 0, channels = 0, bitRate = 0;  // Hz, count, bit/s
-    SourceTags tags;
+    SourceTags tags{};
     bool operator==(const ProbeAnswer&) const = default;
 };
 

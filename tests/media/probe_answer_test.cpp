@@ -7,13 +7,13 @@ using namespace korvella::media;
 TEST(ProbeAnswerLine, EveryFieldComesBackUnchanged) {
     const ProbeAnswer cases[] = {
         {},
-        {"Sorenson Spark", "MPEG Audio", 83450, "MPEG Audio", "Layer 3", 44100, 2, 128000, {}},
+        {"Sorenson Spark", "MPEG Audio", 83450, "MPEG Audio", "Layer 3", 44100, 2, 128000},
         // Tags in any script, with separators inside, and a cover.
         {"AVC", "AAC", 1000, "AAC", "LC", 48000, 2, 192000,
          {"夜のドライブ\tzwei", "Daft Band", "Альбом", "", "2024-05-01", "Synth\\pop", "3/12", "line\nbreak", 1}},
         // Texts holding the separators and the escape itself; numbers at their limits.
-        {"a\tb", "line\nbreak\r", -1, "back\\slash", "\\t", 2147483647, -2147483647 - 1, 0, {}},
-        {"", "AAC", 0, "", "", 0, 0, 0, {}},
+        {"a\tb", "line\nbreak\r", -1, "back\\slash", "\\t", 2147483647, -2147483647 - 1, 0},
+        {"", "AAC", 0, "", "", 0, 0, 0},
     };
     for (const ProbeAnswer& answer : cases) {
         const std::string line = AnswerLine(answer);
