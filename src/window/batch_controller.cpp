@@ -191,7 +191,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
     // Tags and a cover, from the probe's answer and the file name.
-    const std::optional<media::ProbeAnswer> probed = probes_.Answer(id);
+    const std::optional<media::ProbeAnswer> probed = probes_.Probed(id);
     const media::SourceTags tags =
         OutputTags(settings, probed ? std::optional(probed->tags) : std::nullopt, source);
     const CoverSource cover = probed ? CoverSource{!probed->videoCodec.empty(), probed->duration, probed->tags.picture}

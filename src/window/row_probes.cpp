@@ -25,7 +25,7 @@ std::optional<SourceAudio> RowProbes::Audio(uint32_t id) const {
     return found->second;
 }
 
-std::optional<media::ProbeAnswer> RowProbes::Answer(uint32_t id) const {
+std::optional<media::ProbeAnswer> RowProbes::Probed(uint32_t id) const {
     const auto found = probed_.find(id);
     if (found == probed_.end()) return std::nullopt;
     return found->second;

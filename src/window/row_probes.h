@@ -34,7 +34,7 @@ public:
     // The row's audio as its probe answered; nothing while it has not answered.
     std::optional<SourceAudio> Audio(uint32_t id) const;
     // The row's probe answer whole (its tags, its video); nothing while it has not answered.
-    std::optional<media::ProbeAnswer> Answer(uint32_t id) const;
+    std::optional<media::ProbeAnswer> Probed(uint32_t id) const;
     // The row's probe runs next.
     void Hurry(uint32_t id);
     // The row has left the list / every row has.
