@@ -121,14 +121,16 @@ SourceTags TMediaInfoDll::Tags(int audioStream) const {
         return std::string();
     };
     SourceTags tags;
-    tags.title = first({"Title", "Track"});
-    tags.artist = first({"Performer", "Artist"});
-    tags.album = first({"Album"});
+    // The lower-case names are a Flash Video's onMetaData strings, which the library keeps as
+    // they are; its technical fields are never asked for.
+    tags.title = first({"Title", "Track", "title"});
+    tags.artist = first({"Performer", "Artist", "artist", "author"});
+    tags.album = first({"Album", "album"});
     tags.albumArtist = first({"Album/Performer"});
-    tags.date = first({"Recorded_Date", "Released_Date", "Original/Released_Date"});
-    tags.genre = first({"Genre"});
+    tags.date = first({"Recorded_Date", "Released_Date", "Original/Released_Date", "creationdate"});
+    tags.genre = first({"Genre", "genre"});
     tags.track = first({"Track/Position"});
-    tags.comment = first({"Comment", "Description"});
+    tags.comment = first({"Comment", "Description", "comment", "description"});
     // The encoder numbers a cover among the video streams after the real ones, which are all
     // the library counts.
     if (Get(Stream::General, 0, "Cover") == "Yes") tags.picture = Integer(Stream::General, 0, "VideoCount");
