@@ -1,5 +1,7 @@
 // End-to-end: tags through the real korvella.exe, probe and encoder. Each run converts tagged and
-// untagged sources into one format; tags_outputs.py then reads the files back with mutagen.
+// untagged sources into one format; tags_outputs.py then reads the files back with mutagen. The
+// tagged source is an FLV with H.264 video whose onMetaData holds a Japanese title, an artist, an
+// album and a year; own_cover_mp4.flv is an MP4 with a picture of its own under an .flv name.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -57,17 +59,17 @@ void Convert(const TagRun& run) {
 TEST(TagsEndToEnd, EveryFormatCarriesTheSourcesTagsAndACoverWhenAsked) {
     const TagRun runs[] = {
         {"mp3", 0, 0,
-         {"tags\\tagged.mp4", "tags\\onmetadata.flv", "tags\\Daft Band - Night Drive.flv",
+         {"tags\\tagged.flv", "tags\\onmetadata.flv", "tags\\Daft Band - Night Drive.flv",
           "tags\\Кино - 夜のドライブ 🚗.flv", "clip20.flv"},
          {"tagged.mp3", "onmetadata.mp3", "Daft Band - Night Drive.mp3", "Кино - 夜のドライブ 🚗.mp3", "clip20.mp3"}},
-        {"m4a", 2, 0, {"tags\\tagged.mp4"}, {"tagged.m4a"}},
-        {"flac", 4, 0, {"tags\\tagged.mp4"}, {"tagged.flac"}},
-        {"opus", 3, 0, {"tags\\tagged.mp4"}, {"tagged.opus"}},
+        {"m4a", 2, 0, {"tags\\tagged.flv"}, {"tagged.m4a"}},
+        {"flac", 4, 0, {"tags\\tagged.flv"}, {"tagged.flac"}},
+        {"opus", 3, 0, {"tags\\tagged.flv"}, {"tagged.opus"}},
         {"cover-mp3", 0, 1,
-         {"tags\\tagged.mp4", "audio_only.flv", "tags\\own_cover.mp4"},
-         {"tagged.mp3", "audio_only.mp3", "own_cover.mp3"}},
-        {"cover-m4a", 2, 1, {"tags\\tagged.mp4"}, {"tagged.m4a"}},
-        {"cover-flac", 4, 1, {"tags\\tagged.mp4"}, {"tagged.flac"}},
+         {"tags\\tagged.flv", "audio_only.flv", "tags\\own_cover_mp4.flv"},
+         {"tagged.mp3", "audio_only.mp3", "own_cover_mp4.mp3"}},
+        {"cover-m4a", 2, 1, {"tags\\tagged.flv"}, {"tagged.m4a"}},
+        {"cover-flac", 4, 1, {"tags\\tagged.flv"}, {"tagged.flac"}},
     };
     for (const TagRun& run : runs) Convert(run);
 }

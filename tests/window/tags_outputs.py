@@ -145,7 +145,7 @@ if pictures:
     front_cover_ok(name, pictures[0].mime, pictures[0].type, pictures[0].data)
 name = path("cover-mp3", "audio_only.mp3")
 check(not id3(name).getall("APIC"), f"{name}: no cover without video")
-name = path("cover-mp3", "own_cover.mp3")
+name = path("cover-mp3", "own_cover_mp4.mp3")
 pictures = id3(name).getall("APIC")
 check(len(pictures) == 1 and pictures[0].mime == "image/png" and pictures[0].data[:8] == b"\x89PNG\r\n\x1a\n"
       and struct.unpack(">II", pictures[0].data[16:24]) == (200, 200),
