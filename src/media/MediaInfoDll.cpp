@@ -127,7 +127,7 @@ SourceTags TMediaInfoDll::Tags(int audioStream) const {
     tags.artist = first({"Performer", "Artist", "artist", "author"});
     tags.album = first({"Album", "album"});
     tags.albumArtist = first({"Album/Performer"});
-    tags.date = first({"Recorded_Date", "Released_Date", "Original/Released_Date", "creationdate"});
+    tags.date = first({"Recorded_Date", "Released_Date", "Original/Released_Date", "date", "creationdate"});
     tags.genre = first({"Genre", "genre"});
     tags.track = first({"Track/Position"});
     tags.comment = first({"Comment", "Description", "comment", "description"});

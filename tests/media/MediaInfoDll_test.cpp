@@ -90,6 +90,12 @@ TEST(MediaInfoDll, TagsForTheOutputs) {
     for (const std::string* field : {&flv.album, &flv.albumArtist, &flv.date, &flv.track})
         EXPECT_EQ(*field, "") << *field;
 
+    // The same tags in a Flash Video with H.264 video, the year among them.
+    const SourceTags h264 = tags("tags\\tagged.flv");
+    EXPECT_EQ(h264.title, mp4.title);
+    EXPECT_EQ(h264.album, mp4.album);
+    EXPECT_EQ(h264.date, "2024");
+
     const SourceTags untagged = tags("tags\\Daft Band - Night Drive.flv");
     EXPECT_EQ(untagged, SourceTags{});
 
