@@ -94,7 +94,8 @@ check(str(tags.get("TYER")) == "2024", f"{name}: year {tags.get('TYER')!r}")
 check(set(text_frames(tags)) <= TAG_FRAMES, f"{name}: only tag frames: {sorted(tags.keys())}")
 no_encoder_name(name, [str(f) for f in text_frames(tags).values()])
 v1 = id3v1(name)
-check(v1 is not None and v1["artist"] == "Daft Band" and v1["year"] == "2024", f"{name}: ID3v1 {v1}")
+# ID3v1 is Latin-1: the Japanese title and the Cyrillic album are left out, not garbled.
+check(v1 == {"title": "", "artist": "Daft Band", "album": "", "year": "2024"}, f"{name}: ID3v1 {v1}")
 
 name = path("mp3", "onmetadata.mp3")
 tags = id3(name)
