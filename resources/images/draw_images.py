@@ -4,7 +4,7 @@
 Usage: draw_images.py OUTDIR
 Writes OUTDIR/toolbarN.bmp (the eight tool-bar images, NxN, side by side, 24-bit, magenta is
 transparent; N = 32, 40, 48, 64 for 96, 120, 144 and 192 dpi), OUTDIR/navtreeN.bmp (the settings
-tree's eight images, same format, N = 16, 20, 24, 32) and OUTDIR/korvella.ico (64, 48, 32, 24 and
+tree's nine images, same format, N = 16, 20, 24, 32) and OUTDIR/korvella.ico (64, 48, 32, 24 and
 16 pixels square, 32-bit with alpha). Every size is drawn from the shapes themselves, so none is a blurred copy of
 another. Standard library only.
 """
@@ -144,7 +144,7 @@ def help_(c):
 IMAGES = [add_file, add_folder, delete, clear, convert, stop, settings, help_]
 
 
-# The settings tree's nodes: General, MP3, WAV, M4A, Opus, FLAC, Original audio, About (16x16).
+# The settings tree's nodes: General, MP3, WAV, M4A, Opus, FLAC, Original audio, Tags, About (16x16).
 def node_general(c):
     for k in range(6):
         a = k * math.pi / 3
@@ -201,6 +201,15 @@ def node_original(c):
             c.rect(x, y0 - h, x + 1, y0 + h, colour)
 
 
+def node_tags(c):
+    """A price tag on its string: what the file is called and who made it."""
+    c.polygon([(1, 8), (6, 3), (14.5, 3), (14.5, 13), (6, 13)], (200, 150, 40))
+    c.polygon([(2.5, 8), (6.5, 4.2), (13.3, 4.2), (13.3, 11.8), (6.5, 11.8)], (250, 210, 90))
+    c.disc(6, 8, 1.3, (120, 80, 20))
+    c.rect(8.5, 6.5, 12, 7.5, (150, 110, 30))
+    c.rect(8.5, 9, 12, 10, (150, 110, 30))
+
+
 def node_about(c):
     c.disc(8, 8, 7.5, (20, 70, 150))
     c.disc(8, 8, 6.5, (50, 120, 210))
@@ -208,7 +217,7 @@ def node_about(c):
     c.rect(7, 7, 9, 13, (255, 255, 255))
 
 
-NODES = [node_general, node_mp3, node_wav, node_m4a, node_opus, node_flac, node_original, node_about]
+NODES = [node_general, node_mp3, node_wav, node_m4a, node_opus, node_flac, node_original, node_tags, node_about]
 
 
 def bmp24(width, height, rows):

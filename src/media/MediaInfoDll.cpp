@@ -125,6 +125,34 @@ double TMediaInfoDll::VideoBitRate() const { return ValueToFloat(Get(Stream::Vid
 std::wstring TMediaInfoDll::Copyright() const { return Text(Stream::General, 0, "Copyright"); }
 std::wstring TMediaInfoDll::Genre() const { return Text(Stream::General, 0, "Genre"); }
 
+SourceTags TMediaInfoDll::Tags(int audioStream) const {
+    // The first of the names that answers, from the container, else from the audio stream.
+    auto first = [&](std::initializer_list<const char*> names) {
+        for (Stream kind : {Stream::General, Stream::Audio}) {
+            for (const char* name : names) {
+                std::string text = Get(kind, kind == Stream::General ? 0 : audioStream, name);
+                if (!text.empty()) return text;
+            }
+        }
+        return std::string();
+    };
+    SourceTags tags;
+    // The lower-case names are a Flash Video's onMetaData strings, which the library keeps as
+    // they are; its technical fields are never asked for.
+    tags.title = first({"Title", "Track", "title"});
+    tags.artist = first({"Performer", "Artist", "artist", "author"});
+    tags.album = first({"Album", "album"});
+    tags.albumArtist = first({"Album/Performer"});
+    tags.date = first({"Recorded_Date", "Released_Date", "Original/Released_Date", "date", "creationdate"});
+    tags.genre = first({"Genre", "genre"});
+    tags.track = first({"Track/Position"});
+    tags.comment = first({"Comment", "Description", "comment", "description"});
+    // The encoder numbers a cover among the video streams after the real ones, which are all
+    // the library counts.
+    if (Get(Stream::General, 0, "Cover") == "Yes") tags.picture = Integer(Stream::General, 0, "VideoCount");
+    return tags;
+}
+
 ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path) {
     const TMediaInfoDll probe(handle, path);
     ProbeAnswer answer;
@@ -136,6 +164,7 @@ ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path) {
     answer.samplingRate = probe.AudioSamplingRate(0);
     answer.channels = probe.AudioChannels(0);
     answer.bitRate = probe.AudioBitRate(0);
+    answer.tags = probe.Tags(0);
     return answer;
 }
 

@@ -46,6 +46,8 @@ public:
     double VideoBitRate() const;                  // bit/s
     std::wstring Copyright() const;
     std::wstring Genre() const;
+    // The tags of the container, or where it keeps them there, of the audio stream's own.
+    SourceTags Tags(int audioStream) const;
 
 private:
     enum class Stream { General = 0, Video = 1, Audio = 2 };

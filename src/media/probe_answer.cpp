@@ -1,5 +1,6 @@
 #include "media/probe_answer.h"
 
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -44,6 +45,13 @@ std::optional<int32_t> ReadNumber(std::string_view field) {
     return value;
 }
 
+template <class Tags>
+auto TagTexts(Tags& t) {
+    return std::array{&t.title, &t.artist, &t.album, &t.albumArtist, &t.date, &t.genre, &t.track, &t.comment};
+}
+
+constexpr size_t kFieldCount = 8 + 8 + 1;  // the stream's fields, the tags' texts, the picture
+
 }  // namespace
 
 std::string AnswerLine(const ProbeAnswer& a) {
@@ -56,7 +64,12 @@ std::string AnswerLine(const ProbeAnswer& a) {
     line += '\t';
     AppendText(line, a.audioProfile);
     line += '\t' + std::to_string(a.samplingRate) + '\t' + std::to_string(a.channels) + '\t' +
-            std::to_string(a.bitRate) + '\n';
+            std::to_string(a.bitRate);
+    for (const std::string* text : TagTexts(a.tags)) {
+        line += '\t';
+        AppendText(line, *text);
+    }
+    line += '\t' + std::to_string(a.tags.picture) + '\n';
     return line;
 }
 
@@ -68,13 +81,23 @@ std::optional<ProbeAnswer> ParseAnswerLine(std::string_view line) {
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
-    if (fields.size() != 8) return std::nullopt;
+    if (fields.size() != kFieldCount) return std::nullopt;
     const auto video = ReadText(fields[0]), audio = ReadText(fields[1]), format = ReadText(fields[3]),
                profile = ReadText(fields[4]);
     const auto duration = ReadNumber(fields[2]), rate = ReadNumber(fields[5]), channels = ReadNumber(fields[6]),
                bitRate = ReadNumber(fields[7]);
     if (!video || !audio || !format || !profile || !duration || !rate || !channels || !bitRate) return std::nullopt;
-    return ProbeAnswer{*video, *audio, *duration, *format, *profile, *rate, *channels, *bitRate};
+    ProbeAnswer answer{*video, *audio, *duration, *format, *profile, *rate, *channels, *bitRate, {}};
+    size_t next = 8;
+    for (std::string* text : TagTexts(answer.tags)) {
+        const auto read = ReadText(fields[next++]);
+        if (!read) return std::nullopt;
+        *text = *read;
+    }
+    const auto picture = ReadNumber(fields[next]);
+    if (!picture) return std::nullopt;
+    answer.tags.picture = *picture;
+    return answer;
 }
 
 }  // namespace korvella::media

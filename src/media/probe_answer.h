@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "media/source_tags.h"
+
 namespace korvella::media {
 
 // Its codecs and playing time for the row; its first audio stream for the decision to copy MP3
@@ -16,11 +18,13 @@ struct ProbeAnswer {
     int32_t duration = 0;  // milliseconds
     std::string audioFormat, audioProfile;
     int32_t samplingRate = 0, channels = 0, bitRate = 0;  // Hz, count, bit/s
+    SourceTags tags{};
     bool operator==(const ProbeAnswer&) const = default;
 };
 
-// One line, ended by '\n': the fields in the order above, separated by tabs; a tab, line break or
-// backslash inside a text is written as \t, \n, \r or \\.
+// One line, ended by '\n': the fields in the order above (the tags' texts in theirs, then the
+// picture's number), separated by tabs; a tab, line break or backslash inside a text is written
+// as \t, \n, \r or \\.
 std::string AnswerLine(const ProbeAnswer& answer);
 // The answer of such a line (without its '\n'); nothing when the line is not one.
 std::optional<ProbeAnswer> ParseAnswerLine(std::string_view line);

@@ -42,6 +42,13 @@ ReportValues ProbeForReport(const std::string& path) {
     v.title = win::WideToAnsi(probe.Title());
     v.copyright = win::WideToAnsi(probe.Copyright());
     v.genre = win::WideToAnsi(probe.Genre());
+    const SourceTags tags = probe.Tags(0);
+    v.artist = tags.artist;
+    v.album = tags.album;
+    v.albumArtist = tags.albumArtist;
+    v.date = tags.date;
+    v.track = tags.track;
+    v.comment = tags.comment;
     return v;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cfenv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace korvella::media {
 
@@ -28,6 +30,19 @@ constexpr std::string_view titleLabel = "  Title:    ";
 constexpr std::string_view copyrightLabel = "  Copyright:";
 constexpr std::string_view genreLabel = "  Genre:    ";
 constexpr std::string_view kbps = " kbps";
+
+// The tags after the three above, with labels as wide as theirs: only those the file has.
+std::vector<std::pair<std::string_view, const std::string*>> MoreTags(const ReportValues& v) {
+    std::vector<std::pair<std::string_view, const std::string*>> shown;
+    for (const auto& tag : {std::pair<std::string_view, const std::string*>{"  Artist:   ", &v.artist},
+                            {"  Album:    ", &v.album},
+                            {"  Album by: ", &v.albumArtist},
+                            {"  Date:     ", &v.date},
+                            {"  Track:    ", &v.track},
+                            {"  Comment:  ", &v.comment}})
+        if (!tag.second->empty()) shown.push_back(tag);
+    return shown;
+}
 
 std::string Number(int64_t n) { return std::to_string(n); }
 }  // namespace
@@ -83,6 +98,9 @@ std::string buildreport(std::string_view path, const ReportValues& v) {
     r += titleLabel; r += HtmlEscape(v.title); r += CR;
     r += copyrightLabel; r += HtmlEscape(v.copyright); r += CR;
     r += genreLabel; r += HtmlEscape(v.genre);
+    for (const auto& [label, text] : MoreTags(v)) {
+        r += CR; r += label; r += HtmlEscape(*text);
+    }
     r += boxEnd;
 
     r += "</body></html>";
@@ -105,6 +123,9 @@ std::string buildreporttext(std::string_view path, const ReportValues& v) {
     r += titleLabel; r += v.title; r += nl;
     r += copyrightLabel; r += v.copyright; r += nl;
     r += genreLabel; r += v.genre; r += nl;
+    for (const auto& [label, text] : MoreTags(v)) {
+        r += label; r += *text; r += nl;
+    }
     return r;
 }
 

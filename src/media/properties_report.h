@@ -20,6 +20,8 @@ struct ReportValues {
     std::string title;
     std::string copyright;
     std::string genre;
+    // The other tags the outputs get, each on a line of its own only when the file has it.
+    std::string artist{}, album{}, albumArtist{}, date{}, track{}, comment{};
 };
 
 // The HTML page for path. Lines inside the boxes are separated by a single CR; every inserted

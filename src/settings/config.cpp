@@ -38,6 +38,9 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.flacsrate = 0;    // as the source
     c.flacmode = 0;     // as the source
     c.flacbits = 0;     // 16-bit
+    c.tags = true;
+    c.nametags = true;
+    c.cover = false;
     return c;
 }
 

@@ -73,3 +73,9 @@
 #define IDC_LABEL15 2046
 #define IDC_EMAILLABEL 2047
 #define IDC_LABEL17 2048
+
+// Page "tags"
+#define IDC_TAGS 2090
+#define IDC_NAMETAGS 2091
+#define IDC_COVER 2092
+#define IDC_TAGSTEXT 2093

@@ -21,7 +21,7 @@ namespace {
 constexpr SIZE kClientSize = {482, 307};  // at 96 dpi, as every size here
 constexpr std::initializer_list<int> kTreeImageSizes = {16, 20, 24, 32};
 constexpr int kProgramIcon = 1;  // the program's icon (mainform.rc), as the template's ICON 1
-constexpr const char* kNodes[kPageCount] = {"General", "MP3", "WAV", "M4A", "Opus", "FLAC", "Original audio", "About"};
+constexpr const char* kNodes[kPageCount] = {"General", "MP3", "WAV", "M4A", "Opus", "FLAC", "Original audio", "Tags", "About"};
 constexpr std::array<std::string_view, kMaxFlacLevel + 1> kFlacLevels = {
     "0 (fastest)", "1", "2", "3", "4", "5", "6", "7", "8 (smallest)"};
 constexpr std::array<std::string_view, flacbits.size()> kFlacBits = {"16-bit", "24-bit"};
@@ -39,6 +39,7 @@ const std::array<std::vector<int>, kPageCount> kPageControls = {{
     {IDC_FLACSRATELABEL, IDC_FLACSRATE, IDC_FLACMODELABEL, IDC_FLACMODE, IDC_FLACBITSLABEL, IDC_FLACBITS,
      IDC_FLACLEVELLABEL, IDC_FLACLEVEL},
     {IDC_ORIGINALTEXT},
+    {IDC_TAGS, IDC_NAMETAGS, IDC_COVER, IDC_TAGSTEXT},
     {IDC_ABOUTICON, IDC_PRODUCTNAME, IDC_LABEL11, IDC_COPYRIGHT1, IDC_COPYRIGHT2, IDC_WEBSITELABEL, IDC_LABEL15,
      IDC_EMAILLABEL, IDC_LABEL17},
 }};
@@ -151,6 +152,10 @@ void Tsettingsform::FormCreate() {
     SetChecked(IDC_ASKOVERWRITE, cfg.askoverwrite);
     SetChecked(IDC_CONTINUEONERROR, cfg.continueonerror);
     SetChecked(IDC_MP3COPY, cfg.mp3copy);
+    SetChecked(IDC_TAGS, cfg.tags);
+    SetChecked(IDC_NAMETAGS, cfg.nametags);
+    SetChecked(IDC_COVER, cfg.cover);
+    for (int id : {IDC_NAMETAGS, IDC_COVER}) EnableWindow(Item(id), cfg.tags);
     FillJobs();
     ShowMenuRegistration();
     SetDlgItemTextA(hwnd_, IDC_LABEL11, ("Version " + setup_.versionText).c_str());
@@ -303,6 +308,9 @@ void Tsettingsform::OnCommand(int id, int code) {
     case IDC_ASKOVERWRITE:
     case IDC_CONTINUEONERROR:
     case IDC_MP3COPY:
+    case IDC_TAGS:
+    case IDC_NAMETAGS:
+    case IDC_COVER:
         if (code == BN_CLICKED) CheckChanged(id);
         break;
     case IDC_SHELLMENU:
@@ -379,6 +387,13 @@ void Tsettingsform::CheckChanged(int id) {
     case IDC_ASKOVERWRITE: cfg.askoverwrite = on; break;     // askoverwriteClick
     case IDC_CONTINUEONERROR: cfg.continueonerror = on; break;
     case IDC_MP3COPY: cfg.mp3copy = on; break;
+    case IDC_TAGS:
+        cfg.tags = on;
+        EnableWindow(Item(IDC_NAMETAGS), on);
+        EnableWindow(Item(IDC_COVER), on);
+        break;
+    case IDC_NAMETAGS: cfg.nametags = on; break;
+    case IDC_COVER: cfg.cover = on; break;
     default: break;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Tsettingsform: the modeless settings dialog. A navigation tree on the left picks one of its
-// pages (general, a page per output format, about). Every change goes into `cfg` at once; "Ok" and the close
+// pages (general, a page per output format, tags, about). Every change goes into `cfg` at once; "Ok" and the close
 // box only hide the dialog. While same-folder output is on, the dialog greys out the main
 // window's output-folder controls.
 #include <windows.h>
@@ -22,6 +22,7 @@ enum Page {
     kOpusPage,
     kFlacPage,
     kOriginalAudioPage,
+    kTagsPage,
     kAboutPage,
     kPageCount
 };

@@ -14,6 +14,7 @@
 #include "win/text.h"
 #include "window/batch_options.h"
 #include "window/list_text.h"
+#include "window/output_tags.h"
 
 namespace korvella::window {
 
@@ -121,7 +122,9 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     // A row whose options depend on its probe waits for that probe, hurried, and holds back the
     // rows after it, but only a few seconds: then it is re-encoded without the answer.
     if (awaitingProbe_ != id) DropProbeWait();
-    if (!asked && NeedsProbe(settings) && !probes_.Audio(id) && probeWaitOver_ != id) {
+    // Tags come from the probe too.
+    const bool needsProbe = NeedsProbe(settings) || settings.tags;
+    if (!asked && needsProbe && !probes_.Audio(id) && probeWaitOver_ != id) {
         probes_.Hurry(id);
         if (awaitingProbe_ != id) AwaitProbe(id);
         return RowStart::Waiting;
@@ -187,7 +190,15 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     rows_.SetText(row, kFormatColumn, WithRouteNote(rows_.Text(row, kFormatColumn), note));
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
-    slot.job->Convert(source, encoderPath_, RowArguments(settings, audio, partial));
+    // Tags and a cover, from the probe's answer and the file name.
+    const std::optional<media::ProbeAnswer> probed = probes_.Probed(id);
+    const media::SourceTags tags =
+        OutputTags(settings, probed ? std::optional(probed->tags) : std::nullopt, source);
+    const CoverSource cover = probed ? CoverSource{!probed->videoCodec.empty(), probed->duration, probed->tags.picture}
+                                     : CoverSource{};
+    const std::string arguments = WithCover(settings, cover, plan.extension, source, RowArguments(settings, audio, partial));
+    slot.job->Convert(source, encoderPath_,
+                      WithOptionsBeforeTarget(arguments, partial, TagOptions(settings, tags, plan.extension)));
     slot.row = id;
     slot.source = source;
     slot.target = target;

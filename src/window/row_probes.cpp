@@ -25,13 +25,23 @@ std::optional<SourceAudio> RowProbes::Audio(uint32_t id) const {
     return found->second;
 }
 
+std::optional<media::ProbeAnswer> RowProbes::Probed(uint32_t id) const {
+    const auto found = probed_.find(id);
+    if (found == probed_.end()) return std::nullopt;
+    return found->second;
+}
+
 void RowProbes::Hurry(uint32_t id) { pool_->Hurry(id); }
 
-void RowProbes::Forget(uint32_t id) { audio_.erase(id); }
+void RowProbes::Forget(uint32_t id) {
+    audio_.erase(id);
+    probed_.erase(id);
+}
 
 void RowProbes::ForgetAll() {
     pool_->DropAll();
     audio_.clear();
+    probed_.clear();
 }
 
 void RowProbes::Fill(std::vector<Answer> answers) {
@@ -42,6 +52,7 @@ void RowProbes::Fill(std::vector<Answer> answers) {
             rows_.SetTextOf(a.id, kDurationColumn, DurationText(a.probe.duration));
             audio_[a.id] = SourceAudio{a.probe.audioFormat, a.probe.audioProfile, a.probe.samplingRate,
                                        a.probe.channels, a.probe.bitRate};
+            probed_[a.id] = std::move(a.probe);
         }
         answered_(a.id);
     }

@@ -33,6 +33,8 @@ public:
     void Probe(uint32_t id, const std::string& path);
     // The row's audio as its probe answered; nothing while it has not answered.
     std::optional<SourceAudio> Audio(uint32_t id) const;
+    // The row's probe answer whole (its tags, its video); nothing while it has not answered.
+    std::optional<media::ProbeAnswer> Probed(uint32_t id) const;
     // The row's probe runs next.
     void Hurry(uint32_t id);
     // The row has left the list / every row has.
@@ -50,6 +52,7 @@ private:
     std::function<void(uint32_t)> answered_;
     win::GuiBatches<Answer> answers_;
     std::unordered_map<uint32_t, SourceAudio> audio_;
+    std::unordered_map<uint32_t, media::ProbeAnswer> probed_;
     std::unique_ptr<media::ProbePool> pool_;  // last: its threads push into answers_
 };
 

@@ -90,6 +90,42 @@ TEST(MediaInfoDll, TagsOfTheContainer) {
     EXPECT_EQ(flv.Copyright(), L"");
 }
 
+TEST(MediaInfoDll, TagsForTheOutputs) {
+    using korvella::media::SourceTags;
+    auto tags = [](const char* file) { return TMediaInfoDll(TestData(file)).Tags(0); };
+
+    const SourceTags mp4 = tags("tags\\tagged.mp4");
+    EXPECT_EQ(mp4.title, "\xE5\xA4\x9C\xE3\x81\xAE\xE3\x83\x89\xE3\x83\xA9\xE3\x82\xA4\xE3\x83\x96");  // 夜のドライブ
+    EXPECT_EQ(mp4.artist, "Daft Band");
+    EXPECT_EQ(mp4.album, "Roads \xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0");  // Roads Ёлка
+    EXPECT_NE(mp4.date.find("2024"), std::string::npos) << mp4.date;
+    EXPECT_EQ(mp4.picture, -1);
+
+    // A Flash Video's onMetaData: the tags it holds, and none of its technical fields (duration,
+    // rates, codec ids, the muxer's "encoder") in any of them.
+    const SourceTags flv = tags("tags\\flv_tags.flv");
+    EXPECT_EQ(flv.title, "Night Drive");
+    EXPECT_EQ(flv.artist, "Daft Band");
+    EXPECT_EQ(flv.comment, "Late at night");
+    EXPECT_EQ(flv.genre, "Synthwave");
+    for (const std::string* field : {&flv.album, &flv.albumArtist, &flv.date, &flv.track})
+        EXPECT_EQ(*field, "") << *field;
+
+    // The same tags in a Flash Video with H.264 video, the year among them.
+    const SourceTags h264 = tags("tags\\tagged.flv");
+    EXPECT_EQ(h264.title, mp4.title);
+    EXPECT_EQ(h264.album, mp4.album);
+    EXPECT_EQ(h264.date, "2024");
+
+    const SourceTags untagged = tags("tags\\Daft Band - Night Drive.flv");
+    EXPECT_EQ(untagged, SourceTags{});
+
+    // A picture of its own: numbered after the real videos, as the encoder numbers it.
+    EXPECT_EQ(tags("tags\\own_cover.mp4").picture, 1);
+    EXPECT_EQ(tags("tags\\own_cover.mp3").picture, 0);
+    EXPECT_EQ(tags("clip20.flv").picture, -1);
+}
+
 TEST(MediaInfoDll, TitleOfTheVideoStreamWhenTheContainerHasNone) {
     TMediaInfoDll probe(TestData("video_title.mkv"));
     EXPECT_EQ(probe.Title(), L"Clip");

@@ -68,7 +68,8 @@ namespace korvella::media {
 // Answers print as their fields when a comparison fails.
 void PrintTo(const ProbeAnswer& a, std::ostream* out) {
     *out << "{" << a.videoCodec << " | " << a.audioCodec << " | " << a.duration << " | " << a.audioFormat << " | "
-         << a.audioProfile << " | " << a.samplingRate << " | " << a.channels << " | " << a.bitRate << "}";
+         << a.audioProfile << " | " << a.samplingRate << " | " << a.channels << " | " << a.bitRate << " | "
+         << a.tags.title << " | " << a.tags.artist << " | " << a.tags.date << " | " << a.tags.picture << "}";
 }
 }  // namespace korvella::media
 

@@ -84,6 +84,36 @@ TEST(PropertiesReport, PageForProbeAnswers) {
     for (const Case& c : cases) EXPECT_EQ(buildreport(c.path, c.values), c.expected) << c.what;
 }
 
+TEST(PropertiesReport, MoreTagsFollowInTheirOrderOnlyWhenPresent) {
+    ReportValues values{"", 0.0, "", 0, 0, 0, "夜のドライブ", "", "Synthwave"};
+    values.artist = "Daft & Band";
+    values.date = "2024";
+    values.comment = "<i>late</i>";
+    const std::string page = buildreport("t.mp4", values);
+    const std::string metadata = "<legend>Metadata</legend><pre>"
+                                 "  Title:    夜のドライブ\r"
+                                 "  Copyright:\r"
+                                 "  Genre:    Synthwave\r"
+                                 "  Artist:   Daft &amp; Band\r"
+                                 "  Date:     2024\r"
+                                 "  Comment:  &lt;i&gt;late&lt;/i&gt;</pre></fieldset></body></html>";
+    ASSERT_GE(page.size(), metadata.size());
+    EXPECT_EQ(page.substr(page.size() - metadata.size()), metadata);
+    values.album = "Roads";
+    values.albumArtist = "Various";
+    values.track = "3/12";
+    const std::string text = buildreporttext("t.mp4", values);
+    const std::string lines = "  Genre:    Synthwave\r\n"
+                              "  Artist:   Daft & Band\r\n"
+                              "  Album:    Roads\r\n"
+                              "  Album by: Various\r\n"
+                              "  Date:     2024\r\n"
+                              "  Track:    3/12\r\n"
+                              "  Comment:  <i>late</i>\r\n";
+    ASSERT_GE(text.size(), lines.size());
+    EXPECT_EQ(text.substr(text.size() - lines.size()), lines);
+}
+
 TEST(PropertiesReport, KilobitsRoundHalfToEven) {
     struct Case {
         double bits;

@@ -16,7 +16,7 @@ struct Entry {
     Stored value;
 };
 
-// What a first start saves: all 34 values, in the registry's order, with their types: the 22 the
+// What a first start saves: all 37 values, in the registry's order, with their types: the 22 the
 // program has always kept, then the ones added beside them.
 const Entry firstStart[] = {
     {"path", std::string("C:\\Apps\\Korvella\\")},
@@ -53,6 +53,9 @@ const Entry firstStart[] = {
     {"flacsrate", 0},
     {"flacmode", 0},
     {"flacbits", 0},
+    {"tags", 1},
+    {"nametags", 1},
+    {"cover", 0},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {

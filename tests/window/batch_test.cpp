@@ -304,6 +304,7 @@ TEST_F(ScriptedBatchTest, AnAutomatedRunStoppedAsItsEncoderFinishesEndsWithTwo) 
     Settings::Set("output", dir_ + "\\out");
     Settings::Set("jobs", 1u);
     Settings::Set("mp3copy", 0u);
+    Settings::Set("tags", 0u);
     Settings::Set("askoverwrite", 0u);
     // The automated batch starts as the window is made.
     Open(dir_ + "\\encoder\\", {"/AUTOMATE", first, second, "/EXIT"});

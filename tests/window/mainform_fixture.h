@@ -116,6 +116,7 @@ protected:
         cfg.jobs = 1;  // one row after the other unless a test asks for more
         cfg.continueonerror = false;
         cfg.mp3copy = false;
+        cfg.tags = false;  // rows start without waiting for their probe, with the command lines as specified
     }
     void TearDown() override {
         if (form_->converting()) {

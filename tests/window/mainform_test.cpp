@@ -555,12 +555,26 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_JOBS, CB_GETCOUNT, 0, 0), 17);
     struct Box { int id; const bool& field; };
     for (const Box& b : {Box{IDC_RECURSE, cfg.recurse}, Box{IDC_ASKOVERWRITE, cfg.askoverwrite},
-                         Box{IDC_CONTINUEONERROR, cfg.continueonerror}, Box{IDC_MP3COPY, cfg.mp3copy}}) {
+                         Box{IDC_CONTINUEONERROR, cfg.continueonerror}, Box{IDC_MP3COPY, cfg.mp3copy},
+                         Box{IDC_TAGS, cfg.tags}, Box{IDC_NAMETAGS, cfg.nametags}, Box{IDC_COVER, cfg.cover}}) {
         for (int twice = 0; twice < 2; ++twice) {
             Click(dialog, b.id);
             EXPECT_EQ(b.field, Checked(dialog, b.id)) << b.id;
         }
     }
+
+    // Without tags, neither the file name nor a cover has anything to go into: their boxes grey.
+    auto tagBoxes = [&] {
+        return std::vector<bool>{IsWindowEnabled(GetDlgItem(dialog, IDC_NAMETAGS)) != FALSE,
+                                 IsWindowEnabled(GetDlgItem(dialog, IDC_COVER)) != FALSE};
+    };
+    if (!Checked(dialog, IDC_TAGS)) Click(dialog, IDC_TAGS);
+    EXPECT_EQ(tagBoxes(), std::vector<bool>(2, true));
+    Click(dialog, IDC_TAGS);
+    EXPECT_FALSE(cfg.tags);
+    EXPECT_EQ(tagBoxes(), std::vector<bool>(2, false));
+    Click(dialog, IDC_TAGS);
+    EXPECT_EQ(tagBoxes(), std::vector<bool>(2, true));
 
     // Same-folder output couples the window's output-folder controls and the open-folder option.
     if (Checked(dialog, IDC_SAMEFOLDER)) Click(dialog, IDC_SAMEFOLDER);
