@@ -38,6 +38,9 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.flacsrate = 0;    // as the source
     c.flacmode = 0;     // as the source
     c.flacbits = 0;     // 16-bit
+    c.loudness = 0;     // off
+    c.keeptree = false;
+    c.whenexists = kOverwrite;
     return c;
 }
 
@@ -62,6 +65,8 @@ void FixIndices(config& c) {
     fix(&config::flacsrate, flacsrates.size());
     fix(&config::flacmode, flacmodes.size());
     fix(&config::flacbits, flacbits.size());
+    fix(&config::loudness, loudnesstargets.size());
+    fix(&config::whenexists, kWhenExistsCount);
 }
 
 int32_t JobLimit(int32_t jobs, int32_t processors) {

@@ -46,6 +46,9 @@ struct config {
     int32_t flacsrate = 0;    // index into flacsrates
     int32_t flacmode = 0;     // index into flacmodes
     int32_t flacbits = 0;     // index into flacbits
+    int32_t loudness = 0;     // index into loudnesstargets: 0 leaves the loudness alone
+    bool keeptree = false;    // a scanned folder's files keep their folders under the output folder
+    int32_t whenexists = 0;   // with askoverwrite off, an existing target is: WhenExists
 
     bool operator==(const config&) const = default;
 };
@@ -66,6 +69,10 @@ inline constexpr std::array<std::string_view, 8> flacsrates = {
     "As the source", "48000", "44100", "32000", "22050", "16000", "11025", "8000"};
 inline constexpr std::array<std::string_view, 3> flacmodes = {"As the source", "Mono", "Stereo"};
 inline constexpr std::array<std::string_view, 2> flacbits = {"16", "24"};
+// Integrated loudness targets in LUFS, by `loudness`; entry 0 is off.
+inline constexpr std::array<int32_t, 4> loudnesstargets = {0, -16, -14, -23};
+// What becomes of a target that exists before the batch when nobody is asked.
+enum WhenExists : int32_t { kOverwrite = 0, kSkipExisting, kKeepBoth, kWhenExistsCount };
 
 // The output formats, by `codec`. MP3 and WAV keep their places; the others follow.
 enum Codec : int32_t { kMp3 = 0, kWav, kM4a, kOpus, kFlac, kOriginalAudio, kCodecCount };
@@ -88,7 +95,7 @@ inline constexpr int32_t kMaxJobs = 16;
 // logical processors: `jobs` itself, or for 0 (automatic) one per processor; 1 to kMaxJobs.
 int32_t JobLimit(int32_t jobs, int32_t processors);
 
-// Calls visit(name, field) for each of the 34 stored values in registry order; the field is a
+// Calls visit(name, field) for each of the 37 stored values in registry order; the field is a
 // std::string&, int32_t& or bool& (const when the record is).
 template <class Record, class Visit>
 void ForEachValue(Record& c, Visit&& visit) {
@@ -123,6 +130,9 @@ void ForEachValue(Record& c, Visit&& visit) {
     visit(std::string_view("flacsrate"), c.flacsrate);
     visit(std::string_view("flacmode"), c.flacmode);
     visit(std::string_view("flacbits"), c.flacbits);
+    visit(std::string_view("loudness"), c.loudness);
+    visit(std::string_view("keeptree"), c.keeptree);
+    visit(std::string_view("whenexists"), c.whenexists);
 }
 
 // Puts every encoder index that lies outside its list (a `flaclevel` outside 0..kMaxFlacLevel,
@@ -136,7 +146,7 @@ void FixIndices(config& c);
 // Encoder indices end up inside their lists.
 std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c);
 
-// Writes all 34 values: texts as text, integers as integers, flags as 0 or 1. A value that
+// Writes all 37 values: texts as text, integers as integers, flags as 0 or 1. A value that
 // cannot be written does not stop the others; the returned messages name each such value.
 std::vector<std::string> SaveRecord(KeyStore& store, const config& c);
 

@@ -151,7 +151,8 @@ private:
     // Intake (mainform_intake.cpp). Appends a row for each path not listed yet, in order, and starts
     // their probes.
     void ReadCommandLine();
-    void AddRows(const std::vector<std::string>& paths);
+    // Files found by a scan keep the scanned folder they were found under (one of `scanned`).
+    void AddRows(const std::vector<std::string>& paths, const std::vector<std::string>* scanned = nullptr);
     void ScanFound(const std::vector<std::string>& files);
     void RemoveRow(int row);
 

@@ -270,3 +270,144 @@ TEST(BatchOptions, SamePathIgnoresCaseAndSlashKind) {
     EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Video\\song.mp"));
     EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Music\\song.mp3"));
 }
+
+// With keeptree, a scanned file keeps its place under the scanned folder's own name; files added
+// by themselves, same-folder mode and keeptree off write where they always did.
+TEST(BatchOptions, KeptTreeTargetsStartWithTheScannedFoldersName) {
+    const struct { bool keep, same; const char* root; const char* source; const char* target; } cases[] = {
+        {true, false, "D:\\Lectures", "D:\\Lectures\\Week 1\\intro.flv", "D:\\Music\\Lectures\\Week 1\\intro.mp3"},
+        {true, false, "D:\\Lectures\\", "D:\\Lectures\\Week 2\\a\\intro.flv",
+         "D:\\Music\\Lectures\\Week 2\\a\\intro.mp3"},
+        {true, false, "D:\\Lectures", "D:\\Lectures\\top.flv", "D:\\Music\\Lectures\\top.mp3"},
+        {true, false, "d:/lectures", "D:\\Lectures\\Week 1/intro.flv", "D:\\Music\\lectures\\Week 1\\intro.mp3"},
+        {true, false, "E:\\", "E:\\Week 1\\intro.flv", "D:\\Music\\E\\Week 1\\intro.mp3"},
+        {true, false, "", "D:\\Lectures\\Week 1\\intro.flv", "D:\\Music\\intro.mp3"},
+        {false, false, "D:\\Lectures", "D:\\Lectures\\Week 1\\intro.flv", "D:\\Music\\intro.mp3"},
+        {true, true, "D:\\Lectures", "D:\\Lectures\\Week 1\\intro.flv", "D:\\Lectures\\Week 1\\intro.mp3"},
+    };
+    for (const auto& k : cases) {
+        settings::config c = Defaults();
+        c.keeptree = k.keep;
+        c.samefolder = k.same;
+        EXPECT_EQ(TargetFile(c, k.source, std::nullopt, k.root), k.target) << k.source << " under " << k.root;
+    }
+}
+
+TEST(BatchOptions, AScannedFileBelongsToTheLongestFolderHoldingIt) {
+    const std::vector<std::string> folders = {"D:\\Video", "D:\\Video\\Talks\\", "D:\\Vid", "C:\\Other"};
+    const struct { const char* file; const char* root; } cases[] = {
+        {"D:\\Video\\a.flv", "D:\\Video"},
+        {"d:\\video\\Talks\\b.flv", "D:\\Video\\Talks"},
+        {"D:\\Video\\Talks2\\c.flv", "D:\\Video"},  // a name that only starts like a folder's
+        {"D:\\Vid\\d.flv", "D:\\Vid"},
+        {"F:\\e.flv", ""},
+    };
+    for (const auto& k : cases) EXPECT_EQ(ScanRoot(folders, k.file), k.root) << k.file;
+}
+
+TEST(BatchOptions, NumberedNamesGoBeforeTheExtension) {
+    EXPECT_EQ(NumberedName("D:\\Music\\song.mp3", 2), "D:\\Music\\song (2).mp3");
+    EXPECT_EQ(NumberedName("D:\\Music\\a.b.flac", 3), "D:\\Music\\a.b (3).flac");
+    EXPECT_EQ(NumberedName("D:\\My.Music\\song", 2), "D:\\My.Music\\song (2)");
+}
+
+namespace {
+
+// What the filter prints when its input ends, inside the encoder's other output.
+const char* const kMeasured = R"(size=N/A time=00:05:00.00 bitrate=N/A speed=41x
+[Parsed_loudnorm_0 @ 0x55bd1e1e05c0] 
+{
+	"input_i" : "-27.47",
+	"input_tp" : "-4.20",
+	"input_lra" : "6.30",
+	"input_thresh" : "-37.80",
+	"output_i" : "-16.05",
+	"output_tp" : "-1.50",
+	"output_lra" : "5.10",
+	"output_thresh" : "-26.40",
+	"normalization_type" : "dynamic",
+	"target_offset" : "0.05"
+}
+)";
+
+}  // namespace
+
+TEST(BatchOptions, LoudnessMeasurementIsReadFromTheFiltersReport) {
+    const auto m = ParseLoudnessMeasure(kMeasured);
+    ASSERT_TRUE(m);
+    EXPECT_DOUBLE_EQ(m->integrated, -27.47);
+    EXPECT_DOUBLE_EQ(m->truePeak, -4.20);
+    EXPECT_DOUBLE_EQ(m->range, 6.30);
+    EXPECT_DOUBLE_EQ(m->threshold, -37.80);
+    // Silence, a cut-off report or none at all is no measurement.
+    std::string silent = kMeasured;
+    silent.replace(silent.find("-27.47"), 6, "-inf");
+    const std::string cut = std::string(kMeasured).substr(0, std::string(kMeasured).find("\"input_lra\""));
+    for (const std::string& output : {silent, cut, std::string("size=N/A time=00:00:01.00")})
+        EXPECT_FALSE(ParseLoudnessMeasure(output)) << output;
+}
+
+TEST(BatchOptions, InputSampleRateIsTheFirstAudioStreamsOfTheInput) {
+    const struct { const char* output; int32_t rate; } cases[] = {
+        {"Input #0, flv, from 'a.flv':\n  Stream #0:0: Video: flv1, yuv420p, 320x240\n"
+         "  Stream #0:1: Audio: mp3, 22050 Hz, stereo, fltp, 64 kb/s\nOutput #0, null, to 'pipe:':\n"
+         "  Stream #0:0: Audio: pcm_s16le, 192000 Hz, stereo\n",
+         22050},
+        {"Input #0, wav, from 'b.wav':\n  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 8000 Hz, 1 channels\n",
+         8000},
+        {"Input #0, flv, from 'c.flv':\n  Stream #0:0: Video: flv1\n", 0},
+        {"", 0},
+    };
+    for (const auto& k : cases) EXPECT_EQ(InputSampleRate(k.output), k.rate) << k.output;
+}
+
+// The second pass applies one linear gain where the true peak stays under the limit, and the
+// filter's dynamic mode only where it would not; every format's output is at its own rate.
+TEST(BatchOptions, LoudnessSecondPassIsLinearWhereThePeakAllows) {
+    settings::config c = Defaults();
+    c.loudness = 1;  // -16 LUFS
+    EXPECT_EQ(LoudnessMeasureArguments(c),
+              "-map 0:a:0 -vn -af loudnorm=I=-16:TP=-1.50:LRA=11.00:print_format=json -f null -");
+    const LoudnessMeasure quiet{-35, -25, 0, -45}, edge{-35, -20, 0, -45}, loudPeaks{-30, -2, 8, -40},
+        wide{-20, -10, 18, -30};
+    EXPECT_TRUE(LinearGainFits(-16, quiet));       // -25 + 19 = -6 dBTP
+    EXPECT_FALSE(LinearGainFits(-16, edge));       // -20 + 19 = -1 dBTP, over -1.5
+    EXPECT_FALSE(LinearGainFits(-16, loudPeaks));  // -2 + 14 = +12 dBTP
+    EXPECT_TRUE(LinearGainFits(-16, wide));        // -10 + 4 = -6 dBTP
+    EXPECT_EQ(LoudnessOptions(c, wide, 44100),
+              "-af loudnorm=I=-16:TP=-1.50:LRA=18.00:measured_I=-20.00:measured_TP=-10.00:measured_LRA=18.00:"
+              "measured_thresh=-30.00:linear=true ");
+    // A steady tone's range of 0 is given as measured, not as "unknown".
+    EXPECT_EQ(LoudnessOptions(c, LoudnessMeasure{-35, -32, 0, -45}, 44100),
+              "-af loudnorm=I=-16:TP=-1.50:LRA=11.00:measured_I=-35.00:measured_TP=-32.00:measured_LRA=0.01:"
+              "measured_thresh=-45.00:linear=true ");
+    EXPECT_NE(LoudnessOptions(c, loudPeaks, 44100).find(":linear=false "), std::string::npos);
+    c.loudness = 3;
+    EXPECT_EQ(LoudnessOptions(c, wide, 44100).substr(0, 25), "-af loudnorm=I=-23:TP=-1.");
+    // FLAC at the source's rate comes back to it from the filter's 192 kHz.
+    c.codec = settings::kFlac;
+    EXPECT_NE(LoudnessOptions(c, wide, 22050).find(":linear=true -ar 22050 "), std::string::npos);
+    EXPECT_NE(LoudnessOptions(c, wide, 0).find(" -ar 48000 "), std::string::npos);
+    c.flacsrate = 2;  // 44100 chosen: the format's own option names it
+    EXPECT_EQ(LoudnessOptions(c, wide, 22050).find("-ar"), std::string::npos);
+}
+
+// With loudness on every format but Original audio is re-encoded, even audio that would fit a
+// copy, and such a row needs no probe; Original audio leaves loudness alone.
+TEST(BatchOptions, LoudnessReencodesAllButOriginalAudio) {
+    settings::config c = Defaults();
+    c.loudness = 2;
+    const SourceAudio mp3{"MPEG Audio", "Layer 3", 44100, 2, 128000};
+    EXPECT_EQ(PlanRow(c, mp3).route, AudioRoute::Encode);
+    EXPECT_FALSE(NeedsProbe(c));
+    EXPECT_EQ(RowArguments(c, mp3, "t.mp3", "-af loudnorm=X "),
+              "-af loudnorm=X -acodec libmp3lame -ab 128k -ac 2 -ar 44100 \"t.mp3\"");
+    c.codec = settings::kOriginalAudio;
+    EXPECT_TRUE(NeedsProbe(c));
+    EXPECT_EQ(PlanRow(c, mp3).route, AudioRoute::Copy);
+    c.loudness = 0;
+    c.codec = settings::kMp3;
+    EXPECT_EQ(PlanRow(c, mp3).route, AudioRoute::Copy);
+    c.loudness = 7;  // out of range: off
+    EXPECT_FALSE(LoudnessTarget(c));
+}
