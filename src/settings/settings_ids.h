@@ -63,6 +63,14 @@
 // Page "original audio"
 #define IDC_ORIGINALTEXT 2080
 
+// Page "output"
+#define IDC_WHENEXISTSLABEL 2090
+#define IDC_WHENEXISTS 2091
+#define IDC_KEEPTREE 2092
+#define IDC_LOUDNESS 2093
+#define IDC_LOUDNESSTARGET 2094
+#define IDC_LOUDNESSTEXT 2095
+
 // Page "about"
 #define IDC_ABOUTICON 2040
 #define IDC_PRODUCTNAME 2041

@@ -22,6 +22,7 @@ enum Page {
     kOpusPage,
     kFlacPage,
     kOriginalAudioPage,
+    kOutputPage,
     kAboutPage,
     kPageCount
 };
@@ -79,6 +80,8 @@ private:
     void Label15Click();
     void Label17Click();
     void ShowPage(int page);
+    // The Output page's choices that apply only while another is set.
+    void EnableOutputChoices();
 
     // A check box's handler runs whenever its state changes, also when the program changes it.
     void SetChecked(int id, bool on);

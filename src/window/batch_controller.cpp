@@ -231,6 +231,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     }
     DeleteFileA(partial.c_str());  // left by a run that was cut off (a crash, a power cut)
     rows_.SetText(row, kStatusColumn, "Processing...");
+    rows_.SetDetails(row, "");  // an earlier run's
     const std::string note = RouteNote(plan.route);
     rows_.SetText(row, kFormatColumn, WithRouteNote(rows_.Text(row, kFormatColumn), note));
     Slot& slot = IdleSlot();

@@ -58,6 +58,10 @@ public:
 
     // Why the row ended as it did ("song.mp3 was written by this batch: written as song (2).mp3").
     void SetDetails(int row, std::string text) { details_[Id(row)] = std::move(text); }
+    std::string Details(int row) const {
+        const auto found = details_.find(Id(row));
+        return found == details_.end() ? std::string() : found->second;
+    }
     // The scanned folder the row's file was found under; "" for a file added by itself.
     void SetRoot(uint32_t id, std::string root) { roots_[id] = std::move(root); }
     std::string Root(int row) const {

@@ -114,6 +114,7 @@ public:
 
     int RowCount() const { return rows_->Count(); }
     std::string RowText(int row, int column) const { return rows_->Text(row, column); }
+    std::string RowDetails(int row) const { return rows_->Details(row); }
     int SelectedRow() const { return rows_->Selected(); }
     int RowProgress(int row) const { return rows_->Progress(row); }  // drawn in its Status cell; -1: none
     int Progress() const;
