@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, flacbits.size()> kFlacBits = {"16-bit", "
 constexpr std::array<std::string_view, kWhenExistsCount> kWhenExists = {"Overwrite", "Skip", "Keep both"};
 // The targets of `loudness` 1 to 3.
 constexpr std::array<std::string_view, loudnesstargets.size() - 1> kLoudnessTargets = {
-    "-16 LUFS (speech, podcasts)", "-14 LUFS (music streaming)", "-23 LUFS (broadcast)"};
+    "-16 LUFS (speech)", "-14 LUFS (music)", "-23 LUFS (broadcast)"};
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 

@@ -28,8 +28,9 @@ namespace {
 constexpr DWORD kProbeWaitMs = 5000;
 
 // The share of a loudness row's progress its measuring pass takes: about its share of the time
-// (it decodes and measures; the second pass also encodes), as bench/ measures it.
-constexpr int32_t kMeasureShare = 40;
+// (it decodes and measures; the second pass also encodes): about 2.5 s against 4.5 s for five
+// minutes to MP3.
+constexpr int32_t kMeasureShare = 35;
 
 std::string LowerFullPath(const std::string& path) {
     std::string full = win::FullPath(path);
@@ -383,7 +384,7 @@ void BatchController::StartLoudnessPass(Slot& slot) {
     std::string filter;
     if (measure) {
         filter = LoudnessOptions(slot.settings, *measure, InputSampleRate(output));
-    } else if (output.find("\"input_i\" : \"-inf\"") != std::string::npos) {
+    } else if (MeasuredSilence(output)) {
         slot.details = "Silent: loudness left as it is";  // no gain brings silence to a level
     } else {
         const int row = rows_.Find(slot.row);

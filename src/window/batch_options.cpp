@@ -144,55 +144,58 @@ std::optional<int32_t> LoudnessTarget(const settings::config& c) {
 
 namespace {
 
+// The measuring filter gives silence an integrated loudness of -70 LUFS, its floor.
+constexpr double kSilence = -70;
+
 std::string Decimal(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
 
-// The filter with the target every pass names; the range target is set where linear needs it.
-std::string LoudnormTarget(int32_t target, double range) {
-    return "loudnorm=I=" + std::to_string(target) + ":TP=" + Decimal(kLoudnessTruePeak) + ":LRA=" + Decimal(range);
+// The filter with the target, for the dynamic mode.
+std::string LoudnormTarget(int32_t target) {
+    return "loudnorm=I=" + std::to_string(target) + ":TP=" + Decimal(kLoudnessTruePeak) + ":LRA=11";
 }
 
-// The filter refuses a linear gain when the source's range exceeds the range target: the target
-// is set to the source's range (within what the filter takes), so only the true peak decides.
-constexpr double kDefaultRange = 11, kMaxRange = 50;
-double RangeTarget(double measured) { return std::clamp(measured, kDefaultRange, kMaxRange); }
-
-// The quoted value of `key` in the filter's JSON block: "input_i" : "-27.47".
-std::optional<double> JsonNumber(std::string_view text, std::string_view key) {
-    const size_t at = text.find("\"" + std::string(key) + "\"");
+// The number after `label` in the measuring filter's summary ("I:         -21.8 LUFS"), looked
+// for from `from` on; nothing when it is missing or not finite.
+std::optional<double> SummaryNumber(std::string_view text, std::string_view label, size_t& from) {
+    const size_t at = text.find(label, from);
     if (at == std::string_view::npos) return std::nullopt;
-    const size_t open = text.find('"', text.find(':', at));
-    if (open == std::string_view::npos) return std::nullopt;
-    const size_t close = text.find('"', open + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    const std::string value(text.substr(open + 1, close - open - 1));
+    from = at + label.size();
+    const std::string rest(text.substr(from, 24));
     char* end = nullptr;
-    const double number = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || *end != '\0' || !std::isfinite(number)) return std::nullopt;
+    const double number = std::strtod(rest.c_str(), &end);
+    if (end == rest.c_str() || !std::isfinite(number)) return std::nullopt;
     return number;
 }
 
 }  // namespace
 
-std::string LoudnessMeasureArguments(const settings::config& c) {
-    return std::string(kFirstAudio) + "-af " + LoudnormTarget(LoudnessTarget(c).value_or(-16), kDefaultRange) +
-           ":print_format=json -f null -";
+std::string LoudnessMeasureArguments(const settings::config&) {
+    // Integrated loudness, range and true peak at the source's own rate; the filter's line for
+    // every 100 ms stays out of the output.
+    return std::string(kFirstAudio) + "-af ebur128=peak=true:framelog=verbose -f null -";
 }
 
 std::optional<LoudnessMeasure> ParseLoudnessMeasure(std::string_view output) {
-    // The block the filter prints when its input ends; the last one, should there be several.
-    const size_t block = output.rfind("\"input_i\"");
-    if (block == std::string_view::npos) return std::nullopt;
-    const std::string_view json = output.substr(output.rfind('{', block) == std::string_view::npos
-                                                    ? block
-                                                    : output.rfind('{', block));
-    const auto i = JsonNumber(json, "input_i"), tp = JsonNumber(json, "input_tp"),
-               lra = JsonNumber(json, "input_lra"), thresh = JsonNumber(json, "input_thresh");
-    if (!i || !tp || !lra || !thresh) return std::nullopt;
+    // The summary the filter prints when its input ends; the last one, should there be several.
+    size_t at = output.rfind("Summary:");
+    if (at == std::string_view::npos) return std::nullopt;
+    LoudnessMeasure m;
+    const auto i = SummaryNumber(output, "I:", at), thresh = SummaryNumber(output, "Threshold:", at),
+               lra = SummaryNumber(output, "LRA:", at), tp = SummaryNumber(output, "Peak:", at);
+    if (!i || !thresh || !lra || !tp) return std::nullopt;
+    if (*i <= kSilence) return std::nullopt;  // silence: no gain brings it to a level
     return LoudnessMeasure{*i, *tp, *lra, *thresh};
+}
+
+bool MeasuredSilence(std::string_view output) {
+    size_t at = output.rfind("Summary:");
+    if (at == std::string_view::npos) return false;
+    const auto i = SummaryNumber(output, "I:", at);
+    return i && *i <= kSilence;
 }
 
 int32_t InputSampleRate(std::string_view output) {
@@ -211,28 +214,27 @@ int32_t InputSampleRate(std::string_view output) {
 }
 
 bool LinearGainFits(int32_t target, const LoudnessMeasure& measure) {
-    return measure.truePeak + (target - measure.integrated) <= kLoudnessTruePeak && measure.range <= kMaxRange;
+    return measure.truePeak + (target - measure.integrated) <= kLoudnessTruePeak;
 }
 
 std::string LoudnessOptions(const settings::config& c, const LoudnessMeasure& m, int32_t sourceRate) {
     const settings::config k = Checked(c);
     const int32_t target = LoudnessTarget(k).value_or(-16);
-    const bool linear = LinearGainFits(target, m);
-    // Measured values outside what the filter takes are brought inside it; a steady tone has a
-    // range of 0, which the filter reads as "not measured" and then refuses the linear gain.
-    const double range = std::clamp(m.range, 0.01, 99.0);
-    std::string filter = "-af " + LoudnormTarget(target, linear ? RangeTarget(m.range) : kDefaultRange) +
+    // One gain for the whole file, at the source's rate: what the loudness filter's linear mode
+    // does, without its detour through 192 kHz.
+    if (LinearGainFits(target, m)) return "-af volume=" + Decimal(target - m.integrated) + "dB ";
+    // Otherwise the filter's dynamic mode, told what was measured, keeps the peaks under the limit.
+    std::string filter = "-af " + LoudnormTarget(target) +
                          ":measured_I=" + Decimal(std::clamp(m.integrated, -99.0, -0.01)) +
                          ":measured_TP=" + Decimal(std::clamp(m.truePeak, -99.0, 99.0)) +
-                         ":measured_LRA=" + Decimal(range) +
-                         ":measured_thresh=" + Decimal(std::clamp(m.threshold, -99.0, 0.0)) +
-                         ":linear=" + (linear ? "true" : "false") + " ";
-    // Every format but FLAC names its rate; FLAC keeps the source's unless one is chosen.
+                         ":measured_LRA=" + Decimal(std::clamp(m.range, 0.0, 99.0)) +
+                         ":measured_thresh=" + Decimal(std::clamp(m.threshold, -99.0, 0.0)) + ":linear=false ";
+    // It works at 192 kHz: every format but FLAC names its rate; FLAC keeps the source's unless
+    // one is chosen.
     if (k.codec == settings::kFlac && k.flacsrate == 0)
         filter += "-ar " + std::to_string(sourceRate > 0 ? sourceRate : 48000) + " ";
     return filter;
 }
-
 
 std::string PartialFile(std::string_view target) {
     const std::string folder = FolderPart(target);

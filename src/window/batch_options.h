@@ -74,7 +74,7 @@ std::string NumberedName(std::string_view target, int n);
 inline constexpr double kLoudnessTruePeak = -1.5;  // dBTP, the most the output may reach
 // The integrated loudness target in LUFS for c's `loudness`, or nothing when it is off.
 std::optional<int32_t> LoudnessTarget(const settings::config& c);
-// The first pass's option text: the first audio stream measured, nothing written.
+// The first pass's option text: the first audio stream measured (ebur128), nothing written.
 std::string LoudnessMeasureArguments(const settings::config& c);
 // What the first pass measured.
 struct LoudnessMeasure {
@@ -83,18 +83,21 @@ struct LoudnessMeasure {
     double range = 0;       // LU
     double threshold = 0;   // LUFS
 };
-// The measurement in the first pass's output (the filter's JSON block); nothing when it is not
-// there or incomplete. Silence (an integrated loudness of -inf) is not a measurement either.
+// The measurement in the first pass's output (the filter's summary); nothing when it is not
+// there or incomplete. Silence (the filter's floor of -70 LUFS) is not a measurement either.
 std::optional<LoudnessMeasure> ParseLoudnessMeasure(std::string_view output);
+// Whether the first pass measured silence.
+bool MeasuredSilence(std::string_view output);
 // The sample rate (Hz) of the input's first audio stream as the encoder's output names it
 // ("Stream #0:1: Audio: mp3, 44100 Hz, stereo"); 0 when it names none.
 int32_t InputSampleRate(std::string_view output);
 // Whether one gain brings the measured audio to the target without passing the true-peak limit;
 // otherwise the filter's dynamic mode is used.
 bool LinearGainFits(int32_t target, const LoudnessMeasure& measure);
-// The second pass's filter options, put before the format's options: the measured values, linear
-// where LinearGainFits, and the output back at the format's rate (the filter works at 192 kHz);
-// where the format keeps the source's rate, at `sourceRate` (48000 when unknown).
+// The second pass's filter options, put before the format's options: one gain where
+// LinearGainFits; otherwise the loudness filter's dynamic mode with the measured values, its
+// output back at the format's rate (it works at 192 kHz), for a format that keeps the source's
+// rate at `sourceRate` (48000 when unknown).
 std::string LoudnessOptions(const settings::config& c, const LoudnessMeasure& measure, int32_t sourceRate);
 
 // The encoder's option text for the row, writing into `target`. Re-encoding:

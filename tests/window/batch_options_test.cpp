@@ -313,38 +313,37 @@ TEST(BatchOptions, NumberedNamesGoBeforeTheExtension) {
 
 namespace {
 
-// What the filter prints when its input ends, inside the encoder's other output.
-const char* const kMeasured = R"(size=N/A time=00:05:00.00 bitrate=N/A speed=41x
-[Parsed_loudnorm_0 @ 0x55bd1e1e05c0] 
-{
-	"input_i" : "-27.47",
-	"input_tp" : "-4.20",
-	"input_lra" : "6.30",
-	"input_thresh" : "-37.80",
-	"output_i" : "-16.05",
-	"output_tp" : "-1.50",
-	"output_lra" : "5.10",
-	"output_thresh" : "-26.40",
-	"normalization_type" : "dynamic",
-	"target_offset" : "0.05"
+// What the measuring filter prints when its input ends, inside the encoder's other output.
+const char* const kMeasured = "size=N/A time=00:05:00.00 bitrate=N/A speed=41x    \r\n"
+                              "[Parsed_ebur128_0 @ 0x56065ac85580] Summary:\r\n\r\n"
+                              "  Integrated loudness:\r\n    I:         -27.5 LUFS\r\n"
+                              "    Threshold: -37.8 LUFS\r\n\r\n"
+                              "  Loudness range:\r\n    LRA:         6.3 LU\r\n"
+                              "    Threshold: -47.6 LUFS\r\n    LRA low:   -31.2 LUFS\r\n    LRA high:  -24.9 LUFS\r\n\r\n"
+                              "  True peak:\r\n    Peak:       -4.2 dBFS\r\n";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
 }
-)";
 
 }  // namespace
 
-TEST(BatchOptions, LoudnessMeasurementIsReadFromTheFiltersReport) {
+TEST(BatchOptions, LoudnessMeasurementIsReadFromTheFiltersSummary) {
     const auto m = ParseLoudnessMeasure(kMeasured);
     ASSERT_TRUE(m);
-    EXPECT_DOUBLE_EQ(m->integrated, -27.47);
-    EXPECT_DOUBLE_EQ(m->truePeak, -4.20);
-    EXPECT_DOUBLE_EQ(m->range, 6.30);
-    EXPECT_DOUBLE_EQ(m->threshold, -37.80);
-    // Silence, a cut-off report or none at all is no measurement.
-    std::string silent = kMeasured;
-    silent.replace(silent.find("-27.47"), 6, "-inf");
-    const std::string cut = std::string(kMeasured).substr(0, std::string(kMeasured).find("\"input_lra\""));
-    for (const std::string& output : {silent, cut, std::string("size=N/A time=00:00:01.00")})
+    EXPECT_DOUBLE_EQ(m->integrated, -27.5);
+    EXPECT_DOUBLE_EQ(m->threshold, -37.8);
+    EXPECT_DOUBLE_EQ(m->range, 6.3);
+    EXPECT_DOUBLE_EQ(m->truePeak, -4.2);
+    EXPECT_FALSE(MeasuredSilence(kMeasured));
+    // Silence, a cut-off summary or none at all is no measurement.
+    const std::string silent = Replaced(Replaced(kMeasured, "-27.5", "-70.0"), "-4.2", "-inf");
+    EXPECT_TRUE(MeasuredSilence(silent));
+    const std::string cut = std::string(kMeasured).substr(0, std::string(kMeasured).find("  True peak:"));
+    for (const std::string& output : {silent, cut, std::string("size=N/A time=00:00:01.00")}) {
         EXPECT_FALSE(ParseLoudnessMeasure(output)) << output;
+        if (output != silent) EXPECT_FALSE(MeasuredSilence(output)) << output;
+    }
 }
 
 TEST(BatchOptions, InputSampleRateIsTheFirstAudioStreamsOfTheInput) {
@@ -361,35 +360,31 @@ TEST(BatchOptions, InputSampleRateIsTheFirstAudioStreamsOfTheInput) {
     for (const auto& k : cases) EXPECT_EQ(InputSampleRate(k.output), k.rate) << k.output;
 }
 
-// The second pass applies one linear gain where the true peak stays under the limit, and the
+// The second pass applies one gain where the true peak stays under the limit, and the loudness
 // filter's dynamic mode only where it would not; every format's output is at its own rate.
-TEST(BatchOptions, LoudnessSecondPassIsLinearWhereThePeakAllows) {
+TEST(BatchOptions, LoudnessSecondPassIsOneGainWhereThePeakAllows) {
     settings::config c = Defaults();
     c.loudness = 1;  // -16 LUFS
-    EXPECT_EQ(LoudnessMeasureArguments(c),
-              "-map 0:a:0 -vn -af loudnorm=I=-16:TP=-1.50:LRA=11.00:print_format=json -f null -");
+    EXPECT_EQ(LoudnessMeasureArguments(c), "-map 0:a:0 -vn -af ebur128=peak=true:framelog=verbose -f null -");
     const LoudnessMeasure quiet{-35, -25, 0, -45}, edge{-35, -20, 0, -45}, loudPeaks{-30, -2, 8, -40},
-        wide{-20, -10, 18, -30};
+        loud{-8.2, -8.1, 0, -18.2};
     EXPECT_TRUE(LinearGainFits(-16, quiet));       // -25 + 19 = -6 dBTP
     EXPECT_FALSE(LinearGainFits(-16, edge));       // -20 + 19 = -1 dBTP, over -1.5
     EXPECT_FALSE(LinearGainFits(-16, loudPeaks));  // -2 + 14 = +12 dBTP
-    EXPECT_TRUE(LinearGainFits(-16, wide));        // -10 + 4 = -6 dBTP
-    EXPECT_EQ(LoudnessOptions(c, wide, 44100),
-              "-af loudnorm=I=-16:TP=-1.50:LRA=18.00:measured_I=-20.00:measured_TP=-10.00:measured_LRA=18.00:"
-              "measured_thresh=-30.00:linear=true ");
-    // A steady tone's range of 0 is given as measured, not as "unknown".
-    EXPECT_EQ(LoudnessOptions(c, LoudnessMeasure{-35, -32, 0, -45}, 44100),
-              "-af loudnorm=I=-16:TP=-1.50:LRA=11.00:measured_I=-35.00:measured_TP=-32.00:measured_LRA=0.01:"
-              "measured_thresh=-45.00:linear=true ");
-    EXPECT_NE(LoudnessOptions(c, loudPeaks, 44100).find(":linear=false "), std::string::npos);
+    EXPECT_EQ(LoudnessOptions(c, quiet, 44100), "-af volume=19.00dB ");
+    EXPECT_EQ(LoudnessOptions(c, loud, 44100), "-af volume=-7.80dB ");
+    EXPECT_EQ(LoudnessOptions(c, loudPeaks, 44100),
+              "-af loudnorm=I=-16:TP=-1.50:LRA=11:measured_I=-30.00:measured_TP=-2.00:measured_LRA=8.00:"
+              "measured_thresh=-40.00:linear=false ");
     c.loudness = 3;
-    EXPECT_EQ(LoudnessOptions(c, wide, 44100).substr(0, 25), "-af loudnorm=I=-23:TP=-1.");
-    // FLAC at the source's rate comes back to it from the filter's 192 kHz.
+    EXPECT_EQ(LoudnessOptions(c, loud, 44100), "-af volume=-14.80dB ");
+    // FLAC at the source's rate comes back to it from the dynamic mode's 192 kHz; one gain keeps it.
     c.codec = settings::kFlac;
-    EXPECT_NE(LoudnessOptions(c, wide, 22050).find(":linear=true -ar 22050 "), std::string::npos);
-    EXPECT_NE(LoudnessOptions(c, wide, 0).find(" -ar 48000 "), std::string::npos);
+    EXPECT_EQ(LoudnessOptions(c, quiet, 22050), "-af volume=12.00dB ");
+    EXPECT_NE(LoudnessOptions(c, loudPeaks, 22050).find(":linear=false -ar 22050 "), std::string::npos);
+    EXPECT_NE(LoudnessOptions(c, loudPeaks, 0).find(" -ar 48000 "), std::string::npos);
     c.flacsrate = 2;  // 44100 chosen: the format's own option names it
-    EXPECT_EQ(LoudnessOptions(c, wide, 22050).find("-ar"), std::string::npos);
+    EXPECT_EQ(LoudnessOptions(c, loudPeaks, 22050).find("-ar"), std::string::npos);
 }
 
 // With loudness on every format but Original audio is re-encoded, even audio that would fit a
