@@ -2,8 +2,9 @@
 // converted to MP3 (or the format given) at the default settings with "Simultaneous conversions" automatic, into an
 // output folder (existing files are overwritten), by the ffmpeg.exe of the program folder. Prints
 // the batch's wall time in seconds, from Convert until the last row has reported;
-// bench/batch_vs_native sets it against Debian's ffmpeg.
-//   batch_bench <program folder> <folder of .flv files> <output folder> <mp3copy: 0 or 1> [codec]
+// bench/batch_vs_native sets it against Debian's ffmpeg; bench/loudness_batch sets loudness on
+// against off.
+//   batch_bench <program folder> <folder of .flv files> <output folder> <mp3copy: 0 or 1> [codec [loudness]]
 #include <windows.h>
 
 #include <cstdio>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     cfg.jobs = 0;        // one conversion per logical processor
     cfg.continueonerror = false;
     cfg.mp3copy = std::atoi(argv[4]) != 0;
+    cfg.loudness = argc > 6 ? std::atoi(argv[6]) : 0;  // 1: -16 LUFS
     for (const std::string& file : files) form.addfile(file);
     form.ProcessMessages();
 

@@ -144,7 +144,8 @@ def help_(c):
 IMAGES = [add_file, add_folder, delete, clear, convert, stop, settings, help_]
 
 
-# The settings tree's nodes: General, MP3, WAV, M4A, Opus, FLAC, Original audio, Tags, About (16x16).
+# The settings tree's nodes: General, MP3, WAV, M4A, Opus, FLAC, Original audio, Tags, Output, About
+# (16x16).
 def node_general(c):
     for k in range(6):
         a = k * math.pi / 3
@@ -210,6 +211,14 @@ def node_tags(c):
     c.rect(8.5, 9, 12, 10, (150, 110, 30))
 
 
+def node_output(c):
+    """A folder with a level meter: where the files go and how loud they are."""
+    c.polygon([(1, 3), (6, 3), (7.5, 5), (15, 5), (15, 14), (1, 14)], (170, 120, 20))
+    c.polygon([(2, 4), (6, 4), (7.5, 6), (14, 6), (14, 13), (2, 13)], (245, 200, 70))
+    for x, h in ((4, 3), (7, 5), (10, 4), (12.5, 6)):
+        c.rect(x, 12.5 - h, x + 1.5, 12.5, (40, 150, 90))
+
+
 def node_about(c):
     c.disc(8, 8, 7.5, (20, 70, 150))
     c.disc(8, 8, 6.5, (50, 120, 210))
@@ -217,7 +226,8 @@ def node_about(c):
     c.rect(7, 7, 9, 13, (255, 255, 255))
 
 
-NODES = [node_general, node_mp3, node_wav, node_m4a, node_opus, node_flac, node_original, node_tags, node_about]
+NODES = [node_general, node_mp3, node_wav, node_m4a, node_opus, node_flac, node_original, node_tags,
+         node_output, node_about]
 
 
 def bmp24(width, height, rows):

@@ -17,6 +17,8 @@ constexpr int32_t kChunkSize = 1024;
 constexpr DWORD kPollMs = 10;
 // Pause between the encoder's end and the final drain of its output.
 constexpr DWORD kDrainPauseMs = 100;
+// How much of the encoder's output a job keeps, from its beginning and from its end.
+constexpr size_t kKeptHead = 16 * 1024, kKeptTail = 16 * 1024;
 
 // Milliseconds the machine has been awake: unlike GetTickCount it stands still while the machine
 // sleeps or hibernates, so a laptop that slept mid-batch does not find its encoders silent.
@@ -59,6 +61,11 @@ DWORD WINAPI TConvertThread::ThreadProc(void* self) {
 }
 
 void TConvertThread::Interpret(const char* chunk, int32_t size) {
+    std::string_view text(chunk, static_cast<size_t>(size));
+    const size_t room = std::min(kKeptHead - head_.size(), text.size());
+    head_.append(text.substr(0, room));
+    tail_.append(text.substr(room));
+    if (tail_.size() > kKeptTail) tail_.erase(0, tail_.size() - kKeptTail);
     if (auto position = parser_.ParseOutput(std::string_view(chunk, static_cast<size_t>(size)))) {
         Min = 0;
         Max = 100;
@@ -167,6 +174,7 @@ void TPipeConvert::DoCompletion(TConvertThread& worker) {
     // From here on Stop must not reach this worker; a handler may start the next job.
     if (thread_ == &worker) thread_ = nullptr;
     lastJobStopped_ = worker.Killed();
+    lastOutput_ = worker.Output();
     if (worker.Failed && OnConvertError)
         OnConvertError(*this);
     else if (OnConvertFinished)

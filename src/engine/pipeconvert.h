@@ -65,6 +65,9 @@ public:
     bool Failed = false;
     int32_t Min = 0, Max = 0, Position = 0;
     double DurationTenths() const { return parser_.DurationTenths(); }
+    // The encoder's output: its beginning (the inputs it names) and its end (what it printed on
+    // finishing), at most a few tens of kilobytes whatever the run's length.
+    std::string Output() const { return head_ + tail_; }
 
 private:
     static DWORD WINAPI ThreadProc(void* self);
@@ -74,6 +77,7 @@ private:
     const win::GuiHandoff& gui_;
     Callback onProgress_, onCompletion_;
     OutputParser parser_;
+    std::string head_, tail_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> killed_{false};
@@ -98,6 +102,8 @@ public:
     // Whether the job that delivered the last completion was stopped: its encoder was ended
     // early on a stop request (not merely asked to stop after it had finished).
     bool LastJobStopped() const { return lastJobStopped_; }
+    // The encoder's output of the job that delivered the last completion (TConvertThread::Output).
+    const std::string& LastOutput() const { return lastOutput_; }
 
     TConvertStatusEvent OnConvertStatus;
     TConvertFinishedEvent OnConvertFinished;
@@ -116,6 +122,7 @@ private:
     std::vector<std::unique_ptr<TConvertThread>> workers_;
     TConvertThread* thread_ = nullptr;  // the running worker, not owned through this pointer
     bool lastJobStopped_ = false;
+    std::string lastOutput_;
 };
 
 }  // namespace korvella::engine

@@ -41,6 +41,9 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.tags = true;
     c.nametags = true;
     c.cover = false;
+    c.loudness = 0;     // off
+    c.keeptree = false;
+    c.whenexists = kOverwrite;
     return c;
 }
 
@@ -65,6 +68,8 @@ void FixIndices(config& c) {
     fix(&config::flacsrate, flacsrates.size());
     fix(&config::flacmode, flacmodes.size());
     fix(&config::flacbits, flacbits.size());
+    fix(&config::loudness, loudnesstargets.size());
+    fix(&config::whenexists, kWhenExistsCount);
 }
 
 int32_t JobLimit(int32_t jobs, int32_t processors) {

@@ -49,6 +49,9 @@ struct config {
     bool tags = false;      // the source's tags (or those the file name gives) go into the output
     bool nametags = false;  // artist and title from the file name where the source has none
     bool cover = false;     // a frame of the video goes into the output as its front cover
+    int32_t loudness = 0;     // index into loudnesstargets: 0 leaves the loudness alone
+    bool keeptree = false;    // a scanned folder's files keep their folders under the output folder
+    int32_t whenexists = 0;   // with askoverwrite off, an existing target is: WhenExists
 
     bool operator==(const config&) const = default;
 };
@@ -69,6 +72,10 @@ inline constexpr std::array<std::string_view, 8> flacsrates = {
     "As the source", "48000", "44100", "32000", "22050", "16000", "11025", "8000"};
 inline constexpr std::array<std::string_view, 3> flacmodes = {"As the source", "Mono", "Stereo"};
 inline constexpr std::array<std::string_view, 2> flacbits = {"16", "24"};
+// Integrated loudness targets in LUFS, by `loudness`; entry 0 is off.
+inline constexpr std::array<int32_t, 4> loudnesstargets = {0, -16, -14, -23};
+// What becomes of a target that exists before the batch when nobody is asked.
+enum WhenExists : int32_t { kOverwrite = 0, kSkipExisting, kKeepBoth, kWhenExistsCount };
 
 // The output formats, by `codec`. MP3 and WAV keep their places; the others follow.
 enum Codec : int32_t { kMp3 = 0, kWav, kM4a, kOpus, kFlac, kOriginalAudio, kCodecCount };
@@ -91,7 +98,7 @@ inline constexpr int32_t kMaxJobs = 16;
 // logical processors: `jobs` itself, or for 0 (automatic) one per processor; 1 to kMaxJobs.
 int32_t JobLimit(int32_t jobs, int32_t processors);
 
-// Calls visit(name, field) for each of the 37 stored values in registry order; the field is a
+// Calls visit(name, field) for each of the 40 stored values in registry order; the field is a
 // std::string&, int32_t& or bool& (const when the record is).
 template <class Record, class Visit>
 void ForEachValue(Record& c, Visit&& visit) {
@@ -129,6 +136,9 @@ void ForEachValue(Record& c, Visit&& visit) {
     visit(std::string_view("tags"), c.tags);
     visit(std::string_view("nametags"), c.nametags);
     visit(std::string_view("cover"), c.cover);
+    visit(std::string_view("loudness"), c.loudness);
+    visit(std::string_view("keeptree"), c.keeptree);
+    visit(std::string_view("whenexists"), c.whenexists);
 }
 
 // Puts every encoder index that lies outside its list (a `flaclevel` outside 0..kMaxFlacLevel,
@@ -142,7 +152,7 @@ void FixIndices(config& c);
 // Encoder indices end up inside their lists.
 std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c);
 
-// Writes all 37 values: texts as text, integers as integers, flags as 0 or 1. A value that
+// Writes all 40 values: texts as text, integers as integers, flags as 0 or 1. A value that
 // cannot be written does not stop the others; the returned messages name each such value.
 std::vector<std::string> SaveRecord(KeyStore& store, const config& c);
 

@@ -63,6 +63,14 @@
 // Page "original audio"
 #define IDC_ORIGINALTEXT 2080
 
+// Page "output"
+#define IDC_WHENEXISTSLABEL 2110
+#define IDC_WHENEXISTS 2111
+#define IDC_KEEPTREE 2112
+#define IDC_LOUDNESS 2113
+#define IDC_LOUDNESSTARGET 2114
+#define IDC_LOUDNESSTEXT 2115
+
 // Page "about"
 #define IDC_ABOUTICON 2040
 #define IDC_PRODUCTNAME 2041
@@ -75,7 +83,7 @@
 #define IDC_LABEL17 2048
 
 // Page "tags"
-#define IDC_TAGS 2090
-#define IDC_NAMETAGS 2091
-#define IDC_COVER 2092
-#define IDC_TAGSTEXT 2093
+#define IDC_TAGS 2100
+#define IDC_NAMETAGS 2101
+#define IDC_COVER 2102
+#define IDC_TAGSTEXT 2103

@@ -1,5 +1,6 @@
 #include "settings/settingsform.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
@@ -21,17 +22,22 @@ namespace {
 constexpr SIZE kClientSize = {482, 307};  // at 96 dpi, as every size here
 constexpr std::initializer_list<int> kTreeImageSizes = {16, 20, 24, 32};
 constexpr int kProgramIcon = 1;  // the program's icon (mainform.rc), as the template's ICON 1
-constexpr const char* kNodes[kPageCount] = {"General", "MP3", "WAV", "M4A", "Opus", "FLAC", "Original audio", "Tags", "About"};
+constexpr const char* kNodes[kPageCount] = {"General", "MP3",  "WAV",    "M4A",    "Opus",
+                                            "FLAC",    "Original audio", "Tags", "Output", "About"};
 constexpr std::array<std::string_view, kMaxFlacLevel + 1> kFlacLevels = {
     "0 (fastest)", "1", "2", "3", "4", "5", "6", "7", "8 (smallest)"};
 constexpr std::array<std::string_view, flacbits.size()> kFlacBits = {"16-bit", "24-bit"};
+constexpr std::array<std::string_view, kWhenExistsCount> kWhenExists = {"Overwrite", "Skip", "Keep both"};
+// The targets of `loudness` 1 to 3.
+constexpr std::array<std::string_view, loudnesstargets.size() - 1> kLoudnessTargets = {
+    "-16 LUFS (speech)", "-14 LUFS (music)", "-23 LUFS (broadcast)"};
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 
 // The controls of each page, which are shown only while their page is.
 const std::array<std::vector<int>, kPageCount> kPageControls = {{
-    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_ASKOVERWRITE, IDC_CONTINUEONERROR, IDC_MP3COPY,
-     IDC_JOBSLABEL, IDC_JOBS, IDC_SHELLMENU},
+    {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_CONTINUEONERROR, IDC_MP3COPY, IDC_JOBSLABEL, IDC_JOBS,
+     IDC_SHELLMENU},
     {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE},
     {IDC_WAVSRATELABEL, IDC_WAVSRATE, IDC_WAVMODELABEL, IDC_WAVMODE},
     {IDC_M4ASRATELABEL, IDC_M4ASRATE, IDC_M4AMODELABEL, IDC_M4AMODE, IDC_M4ABITRATELABEL, IDC_M4ABITRATE},
@@ -40,6 +46,8 @@ const std::array<std::vector<int>, kPageCount> kPageControls = {{
      IDC_FLACLEVELLABEL, IDC_FLACLEVEL},
     {IDC_ORIGINALTEXT},
     {IDC_TAGS, IDC_NAMETAGS, IDC_COVER, IDC_TAGSTEXT},
+    {IDC_ASKOVERWRITE, IDC_WHENEXISTSLABEL, IDC_WHENEXISTS, IDC_KEEPTREE, IDC_LOUDNESS, IDC_LOUDNESSTARGET,
+     IDC_LOUDNESSTEXT},
     {IDC_ABOUTICON, IDC_PRODUCTNAME, IDC_LABEL11, IDC_COPYRIGHT1, IDC_COPYRIGHT2, IDC_WEBSITELABEL, IDC_LABEL15,
      IDC_EMAILLABEL, IDC_LABEL17},
 }};
@@ -156,6 +164,12 @@ void Tsettingsform::FormCreate() {
     SetChecked(IDC_NAMETAGS, cfg.nametags);
     SetChecked(IDC_COVER, cfg.cover);
     for (int id : {IDC_NAMETAGS, IDC_COVER}) EnableWindow(Item(id), cfg.tags);
+    FillList(IDC_WHENEXISTS, kWhenExists, cfg.whenexists);
+    SetChecked(IDC_KEEPTREE, cfg.keeptree);
+    // Off keeps the target shown as it will be when switched on: -16 LUFS.
+    FillList(IDC_LOUDNESSTARGET, kLoudnessTargets, cfg.loudness > 0 ? cfg.loudness - 1 : 0);
+    SetChecked(IDC_LOUDNESS, cfg.loudness > 0);
+    EnableOutputChoices();
     FillJobs();
     ShowMenuRegistration();
     SetDlgItemTextA(hwnd_, IDC_LABEL11, ("Version " + setup_.versionText).c_str());
@@ -311,6 +325,8 @@ void Tsettingsform::OnCommand(int id, int code) {
     case IDC_TAGS:
     case IDC_NAMETAGS:
     case IDC_COVER:
+    case IDC_KEEPTREE:
+    case IDC_LOUDNESS:
         if (code == BN_CLICKED) CheckChanged(id);
         break;
     case IDC_SHELLMENU:
@@ -330,10 +346,17 @@ void Tsettingsform::OnCommand(int id, int code) {
     case IDC_FLACMODE:
     case IDC_FLACBITS:
     case IDC_FLACLEVEL:
+    case IDC_WHENEXISTS:
     case IDC_JOBS: {
         if (code != CBN_SELCHANGE) break;
         const auto position = static_cast<int32_t>(SendMessageA(Item(id), CB_GETCURSEL, 0, 0));
         if (position >= 0) ListField(id) = position;
+        break;
+    }
+    case IDC_LOUDNESSTARGET: {
+        if (code != CBN_SELCHANGE) break;
+        const auto position = static_cast<int32_t>(SendMessageA(Item(id), CB_GETCURSEL, 0, 0));
+        if (position >= 0 && Checked(IDC_LOUDNESS)) cfg.loudness = position + 1;
         break;
     }
     case IDC_LABEL15:
@@ -364,6 +387,7 @@ int32_t& Tsettingsform::ListField(int id) {
     case IDC_FLACMODE: return cfg.flacmode;
     case IDC_FLACBITS: return cfg.flacbits;
     case IDC_FLACLEVEL: return cfg.flaclevel;
+    case IDC_WHENEXISTS: return cfg.whenexists;
     default: return cfg.jobs;  // 0 = automatic
     }
 }
@@ -384,7 +408,10 @@ void Tsettingsform::CheckChanged(int id) {
     case IDC_SAMEFOLDER: samefolderClick(); break;
     case IDC_OPENFOLDERBOX: cfg.openfolder = on; break;      // openfolderClick
     case IDC_RECURSE: cfg.recurse = on; break;               // recurseClick
-    case IDC_ASKOVERWRITE: cfg.askoverwrite = on; break;     // askoverwriteClick
+    case IDC_ASKOVERWRITE:  // askoverwriteClick
+        cfg.askoverwrite = on;
+        EnableOutputChoices();
+        break;
     case IDC_CONTINUEONERROR: cfg.continueonerror = on; break;
     case IDC_MP3COPY: cfg.mp3copy = on; break;
     case IDC_TAGS:
@@ -394,8 +421,21 @@ void Tsettingsform::CheckChanged(int id) {
         break;
     case IDC_NAMETAGS: cfg.nametags = on; break;
     case IDC_COVER: cfg.cover = on; break;
+    case IDC_KEEPTREE: cfg.keeptree = on; break;
+    case IDC_LOUDNESS: {
+        const auto target = static_cast<int32_t>(SendMessageA(Item(IDC_LOUDNESSTARGET), CB_GETCURSEL, 0, 0));
+        cfg.loudness = on ? std::max(target, 0) + 1 : 0;
+        EnableOutputChoices();
+        break;
+    }
     default: break;
     }
+}
+
+// "When a file exists" answers only where nobody is asked; the target only where loudness is on.
+void Tsettingsform::EnableOutputChoices() {
+    for (int id : {IDC_WHENEXISTSLABEL, IDC_WHENEXISTS}) EnableWindow(Item(id), !Checked(IDC_ASKOVERWRITE));
+    EnableWindow(Item(IDC_LOUDNESSTARGET), Checked(IDC_LOUDNESS));
 }
 
 void Tsettingsform::samefolderClick() {

@@ -23,6 +23,7 @@ enum Page {
     kFlacPage,
     kOriginalAudioPage,
     kTagsPage,
+    kOutputPage,
     kAboutPage,
     kPageCount
 };
@@ -80,6 +81,8 @@ private:
     void Label15Click();
     void Label17Click();
     void ShowPage(int page);
+    // The Output page's choices that apply only while another is set.
+    void EnableOutputChoices();
 
     // A check box's handler runs whenever its state changes, also when the program changes it.
     void SetChecked(int id, bool on);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <optional>
 
@@ -26,6 +27,27 @@ namespace {
 // file can keep the probe busy far longer, and re-encoding is always right. The tests may set
 // another wait in KORVELLA_PROBE_WAIT_MS (internal; not a setting).
 constexpr DWORD kProbeWaitMs = 5000;
+
+// The share of a loudness row's progress its measuring pass takes: about its share of the time
+// (it decodes and measures; the second pass also encodes): about 2.5 s against 4.5 s for five
+// minutes to MP3.
+constexpr int32_t kMeasureShare = 35;
+
+std::string LowerFullPath(const std::string& path) {
+    std::string full = win::FullPath(path);
+    for (char& ch : full) ch = ch == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return full;
+}
+
+// Makes `folder` and the folders above it that are missing; false when one cannot be made.
+bool MakeFolders(const std::string& folder) {
+    std::string path = folder;
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    if (path.empty() || win::DirectoryExists(path)) return true;
+    const std::string parent = FolderPart(path);
+    if (!parent.empty() && parent.size() < path.size() && !MakeFolders(parent)) return false;
+    return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
 
 }  // namespace
 
@@ -75,6 +97,7 @@ void BatchController::Convert() {
     counts_ = {};
     startTick_ = GetTickCount64();
     finishedFolder_.clear();
+    written_.clear();
     SetWindowTextA(statusBar_, "");
     StartRows();
 }
@@ -137,10 +160,29 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     const std::optional<SourceAudio> audio =
         asked ? picked->second.audio : NeedsProbe(settings) ? probes_.Audio(id) : std::nullopt;
     const RowPlan plan = PlanRow(settings, audio);
-    std::string target = asked ? picked->second.target : TargetFile(settings, source, audio);
-    // Two rows never write one file at once: this one waits until the running one has finished,
-    // and then finds that file as existing.
+    std::string target = asked ? picked->second.target : TargetFile(settings, source, audio, rows_.Root(row));
+    std::string details;
+    // A file this batch wrote, or is writing, is never written over: both are kept.
+    if (!asked && WrittenByBatch(target)) {
+        const std::string free = FreeName(target);
+        details = FileNamePart(target) + " was written by this batch: written as " + FileNamePart(free);
+        target = free;
+    }
+    // Two rows never write one file at once: a name picked in the save dialog waits until the
+    // running row has finished, and then finds that file as existing.
     if (BeingWritten(target)) return RowStart::Waiting;
+
+    if (!asked && win::FileExists(target) && !settings.askoverwrite && settings.whenexists != settings::kOverwrite) {
+        if (settings.whenexists == settings::kSkipExisting) {  // left as it is; no encoder starts
+            rows_.SetDetails(row, FileNamePart(target) + " is already there");
+            EndRow(row, "Exists", source, target, "", FileNamePart(target) + " is already there");
+            ++counts_.exists;
+            return RowStart::Skipped;
+        }
+        const std::string free = FreeName(target);
+        details = FileNamePart(target) + " exists: written as " + FileNamePart(free);
+        target = free;
+    }
 
     if (!asked && win::FileExists(target) && settings.askoverwrite) {
         if (unattended_) {  // nobody to ask: the existing file stays
@@ -184,21 +226,40 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
             return RowStart::Failed;
         }
     }
+    // Folders kept from a scanned tree are made as needed.
+    if (!MakeFolders(FolderPart(target))) {
+        const std::string why = "Cannot make the folder " + FolderPart(target);
+        rows_.SetDetails(row, why);
+        EndRow(row, "Failed", source, "", "", why);
+        return RowStart::Failed;
+    }
     DeleteFileA(partial.c_str());  // left by a run that was cut off (a crash, a power cut)
     rows_.SetText(row, kStatusColumn, "Processing...");
+    rows_.SetDetails(row, "");  // an earlier run's
     const std::string note = RouteNote(plan.route);
     rows_.SetText(row, kFormatColumn, WithRouteNote(rows_.Text(row, kFormatColumn), note));
     Slot& slot = IdleSlot();
     slot.job->ItemIndex = row;
-    // Tags and a cover, from the probe's answer and the file name.
+    // Tags and a cover, from the probe's answer and the file name, go into the pass that writes.
     const std::optional<media::ProbeAnswer> probed = probes_.Probed(id);
     const media::SourceTags tags =
         OutputTags(settings, probed ? std::optional(probed->tags) : std::nullopt, source);
     const CoverSource cover = probed ? CoverSource{!probed->videoCodec.empty(), probed->duration, probed->tags.picture}
                                      : CoverSource{};
-    const std::string arguments = WithCover(settings, cover, plan.extension, source, RowArguments(settings, audio, partial));
-    slot.job->Convert(source, encoderPath_,
-                      WithOptionsBeforeTarget(arguments, partial, TagOptions(settings, tags, plan.extension)));
+    const std::string tagOptions = TagOptions(settings, tags, plan.extension);
+    slot.writing = [settings, audio, partial, source, cover, tagOptions, extension = plan.extension](
+                       const std::string& filter) {
+        return WithOptionsBeforeTarget(
+            WithCover(settings, cover, extension, source, RowArguments(settings, audio, partial, filter)), partial,
+            tagOptions);
+    };
+    // Loudness applies to what is re-encoded: its first pass measures the source.
+    const bool twoPass = plan.route == AudioRoute::Encode && LoudnessTarget(settings).has_value();
+    slot.job->Convert(source, encoderPath_, twoPass ? LoudnessMeasureArguments(settings) : slot.writing(""));
+    slot.pass = twoPass ? 1 : 0;
+    slot.settings = settings;
+    slot.audio = audio;
+    slot.details = details;
     slot.row = id;
     slot.source = source;
     slot.target = target;
@@ -235,6 +296,17 @@ BatchController::Slot& BatchController::IdleSlot() {
 
 int BatchController::Running() const {
     return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const auto& s) { return s->row != 0; }));
+}
+
+bool BatchController::WrittenByBatch(const std::string& target) const {
+    return written_.count(LowerFullPath(target)) != 0 || BeingWritten(target);
+}
+
+std::string BatchController::FreeName(const std::string& target) const {
+    for (int n = 2;; ++n) {
+        const std::string name = NumberedName(target, n);
+        if (!win::FileExists(name) && !WrittenByBatch(name)) return name;
+    }
 }
 
 bool BatchController::BeingWritten(const std::string& target) const {
@@ -278,7 +350,11 @@ void BatchController::ShowProgress() {
 }
 
 void BatchController::DoOnConvertStatus(Slot& slot, int32_t position) {
-    slot.position = std::clamp(position, 0, 100);  // a time beyond the duration shows as full
+    position = std::clamp(position, 0, 100);  // a time beyond the duration shows as full
+    // A loudness row's two passes share one bar.
+    if (slot.pass == 1) position = position * kMeasureShare / 100;
+    if (slot.pass == 2) position = kMeasureShare + position * (100 - kMeasureShare) / 100;
+    slot.position = position;
     rows_.SetProgress(slot.row, slot.position);
     ShowProgress();
 }
@@ -287,6 +363,10 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     // Stopped only when the encoder was really cut off; a stop that came after it had finished
     // leaves a complete file.
     const bool stopped = slot.job->LastJobStopped();
+    if (slot.pass == 1 && !stopped) {
+        StartLoudnessPass(slot);
+        return;
+    }
     if (stopped) {
         DeleteFileA(slot.partial.c_str());  // the file is incomplete; the target was never touched
     } else {
@@ -298,16 +378,45 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
             return;
         }
         finishedFolder_ = FolderPart(slot.target);
+        written_.insert(LowerFullPath(slot.target));
     }
     const int row = rows_.Find(slot.row);
     if (row >= 0) {
-        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target, slot.note);
+        if (!stopped && !slot.details.empty()) rows_.SetDetails(row, slot.details);
+        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target, slot.note,
+               stopped ? "" : slot.details);
         ++(stopped ? counts_.stopped : counts_.converted);
     }
     rows_.SetProgress(slot.row, -1);
     slot.row = 0;
     ++finished_;
     StartRows();
+}
+
+void BatchController::StartLoudnessPass(Slot& slot) {
+    const std::string& output = slot.job->LastOutput();
+    const auto measure = ParseLoudnessMeasure(output);
+    std::string filter;
+    if (measure) {
+        filter = LoudnessOptions(slot.settings, *measure, InputSampleRate(output));
+    } else if (MeasuredSilence(output)) {
+        slot.details = "Silent: loudness left as it is";  // no gain brings silence to a level
+    } else {
+        const int row = rows_.Find(slot.row);
+        if (row >= 0) rows_.SetDetails(row, "The loudness could not be measured");
+        DoOnConvertError(slot);
+        return;
+    }
+    slot.pass = 2;
+    slot.position = kMeasureShare;
+    try {
+        slot.job->Convert(slot.source, encoderPath_, slot.writing(filter));
+    } catch (const std::exception&) {
+        DoOnConvertError(slot);
+        return;
+    }
+    rows_.SetProgress(slot.row, slot.position);
+    ShowProgress();
 }
 
 void BatchController::DoOnConvertError(Slot& slot) {
@@ -323,9 +432,9 @@ void BatchController::DoOnConvertError(Slot& slot) {
 }
 
 void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target,
-                             const std::string& note) {
+                             const std::string& note, const std::string& details) {
     rows_.SetText(row, kStatusColumn, status);
-    if (report_) report_(RowReportLine(status, source, target, note));
+    if (report_) report_(RowReportLine(status, source, target, note) + (details.empty() ? "" : ": " + details));
 }
 
 void BatchController::EndBatch() {

@@ -17,11 +17,19 @@
 // Each row's encoder writes a partial file beside the target (PartialFile), renamed onto the
 // target when the row is done and removed on any other end: a file under the target's name is
 // always complete.
+//
+// A batch never writes over a file it has written (or is writing) itself: the later row takes
+// the next free numbered name ("song (2).mp3") and its details say so. Files that were there
+// before the batch are asked about (`askoverwrite`), or else overwritten, left as they are (the
+// row ends "Exists" without starting the encoder) or kept beside the new one (`whenexists`).
+// With loudness on, a re-encoded row runs the encoder twice: a pass that measures the source,
+// then the conversion with a gain worked out from it; its progress covers both.
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +39,7 @@
 #include "settings/config.h"
 #include "win/taskbar_progress.h"
 #include "win/user_dialogs.h"
+#include "window/batch_options.h"
 #include "window/list_text.h"
 #include "window/list_rows.h"
 #include "window/row_probes.h"
@@ -86,7 +95,14 @@ private:
         std::string partial;   // the name it writes it under until it is done
         bool replace = false;  // the target existed and is to be overwritten
         std::string note;      // how its audio gets there, when not plainly encoded (RouteNote)
+        std::string details;   // why it writes where it does, when not under its own name
         int32_t position = 0;  // its progress, 0 to 100
+        // Loudness: 1 while the source is measured, 2 while it is converted; 0 in one pass.
+        int pass = 0;
+        settings::config settings;         // the row's settings, for the second pass
+        std::optional<SourceAudio> audio;  // what its probe said
+        // The options of the pass that writes the file, given the loudness filter ("" for none).
+        std::function<std::string(const std::string& filter)> writing;
     };
     // A name picked in the save dialog, with the settings and the audio the row was prepared with.
     struct Chosen {
@@ -110,11 +126,17 @@ private:
     int Running() const;
     // Whether a running conversion writes `target`.
     bool BeingWritten(const std::string& target) const;
+    // Whether this batch has written `target` or is writing it.
+    bool WrittenByBatch(const std::string& target) const;
+    // The first of "name (2).ext", "name (3).ext", ... that neither exists nor is this batch's.
+    std::string FreeName(const std::string& target) const;
+    // The second pass of a loudness row: the conversion with the measured gain.
+    void StartLoudnessPass(Slot& slot);
     void ShowProgress();
     void RowFailed(uint32_t id);
     // Shows how a row ended in its Status cell and reports it.
     void EndRow(int row, const char* status, const std::string& source, const std::string& target = "",
-                const std::string& note = "");
+                const std::string& note = "", const std::string& details = "");
     void StopAwaitingProbe();
     // Row `id` waits for its probe, until it answers or the wait runs out.
     void AwaitProbe(uint32_t id);
@@ -156,6 +178,7 @@ private:
     uint64_t startTick_ = 0;
     win::TaskbarProgress taskbar_;
     std::string finishedFolder_;  // folder of the last file written by this batch
+    std::unordered_set<std::string> written_;  // full paths of the files this batch wrote, in lower case
 };
 
 }  // namespace korvella::window

@@ -1,6 +1,10 @@
 #include "window/batch_options.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "window/list_text.h"
 
@@ -83,20 +87,153 @@ RowPlan PlanRow(const settings::config& c, const std::optional<SourceAudio>& aud
             if (const auto own = OwnContainer(*audio)) return Plan(AudioRoute::Copy, *own);
         return Plan(AudioRoute::DecodeToFlac, kFlacFile);
     }
-    const bool copy = audio && CopyFits(k, *audio);
+    // Loudness changes the audio: nothing is copied then.
+    const bool copy = audio && !LoudnessTarget(k) && CopyFits(k, *audio);
     return Plan(copy ? AudioRoute::Copy : AudioRoute::Encode, FileOf(k.codec));
 }
 
 bool NeedsProbe(const settings::config& c) {
     const settings::config k = Checked(c);
     if (k.codec == settings::kOriginalAudio) return true;
-    return k.mp3copy && (k.codec == settings::kMp3 || k.codec == settings::kM4a || k.codec == settings::kOpus);
+    return !LoudnessTarget(k) && k.mp3copy && (k.codec == settings::kMp3 || k.codec == settings::kM4a || k.codec == settings::kOpus);
 }
 
-std::string TargetFile(const settings::config& c, std::string_view source, const std::optional<SourceAudio>& audio) {
+std::string TargetFile(const settings::config& c, std::string_view source, const std::optional<SourceAudio>& audio,
+                       std::string_view root) {
     const std::string ext = PlanRow(c, audio).extension;
     if (c.samefolder) return ReplaceExtension(source, ext);
-    return ReplaceExtension(c.output + "\\" + FileNamePart(source), ext);
+    std::string folder = c.output + "\\";
+    if (c.keeptree && !root.empty()) {
+        std::string top(root);
+        while (!top.empty() && (top.back() == '\\' || top.back() == '/')) top.pop_back();
+        std::string name = FileNamePart(top);
+        if (name.empty() || name.back() == ':') name = top.substr(0, top.find(':'));  // a drive: its letter
+        const std::string within = FolderPart(source).substr(std::min(FolderPart(source).size(), top.size() + 1));
+        if (!name.empty()) folder += name + "\\";
+        for (const char ch : within) folder += ch == '/' ? '\\' : ch;
+    }
+    return ReplaceExtension(folder + FileNamePart(source), ext);
+}
+
+std::string ScanRoot(const std::vector<std::string>& folders, std::string_view file) {
+    std::string best;
+    for (const std::string& folder : folders) {
+        std::string top = folder;
+        while (!top.empty() && (top.back() == '\\' || top.back() == '/')) top.pop_back();
+        if (file.size() <= top.size() + 1 || (file[top.size()] != '\\' && file[top.size()] != '/')) continue;
+        if (!SamePath(file.substr(0, top.size()), top) || top.size() < best.size()) continue;
+        best = top;
+    }
+    return best;
+}
+
+std::string NumberedName(std::string_view target, int n) {
+    const std::string folder = FolderPart(target);
+    const std::string name = FileNamePart(target);
+    const size_t dot = name.rfind('.');
+    const std::string number = " (" + std::to_string(n) + ")";
+    if (dot == std::string::npos || dot == 0) return folder + name + number;
+    return folder + name.substr(0, dot) + number + name.substr(dot);
+}
+
+std::optional<int32_t> LoudnessTarget(const settings::config& c) {
+    const settings::config k = Checked(c);
+    if (k.loudness == 0) return std::nullopt;
+    return settings::loudnesstargets[k.loudness];
+}
+
+namespace {
+
+// The measuring filter gives silence an integrated loudness of -70 LUFS, its floor.
+constexpr double kSilence = -70;
+
+std::string Decimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// The filter with the target, for the dynamic mode.
+std::string LoudnormTarget(int32_t target) {
+    return "loudnorm=I=" + std::to_string(target) + ":TP=" + Decimal(kLoudnessTruePeak) + ":LRA=11";
+}
+
+// The number after `label` in the measuring filter's summary ("I:         -21.8 LUFS"), looked
+// for from `from` on; nothing when it is missing or not finite.
+std::optional<double> SummaryNumber(std::string_view text, std::string_view label, size_t& from) {
+    const size_t at = text.find(label, from);
+    if (at == std::string_view::npos) return std::nullopt;
+    from = at + label.size();
+    const std::string rest(text.substr(from, 24));
+    char* end = nullptr;
+    const double number = std::strtod(rest.c_str(), &end);
+    if (end == rest.c_str() || !std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
+std::string LoudnessMeasureArguments(const settings::config&) {
+    // Integrated loudness, range and true peak at the source's own rate; the filter's line for
+    // every 100 ms stays out of the output.
+    return std::string(kFirstAudio) + "-af ebur128=peak=true:framelog=verbose -f null -";
+}
+
+std::optional<LoudnessMeasure> ParseLoudnessMeasure(std::string_view output) {
+    // The summary the filter prints when its input ends; the last one, should there be several.
+    size_t at = output.rfind("Summary:");
+    if (at == std::string_view::npos) return std::nullopt;
+    LoudnessMeasure m;
+    const auto i = SummaryNumber(output, "I:", at), thresh = SummaryNumber(output, "Threshold:", at),
+               lra = SummaryNumber(output, "LRA:", at), tp = SummaryNumber(output, "Peak:", at);
+    if (!i || !thresh || !lra || !tp) return std::nullopt;
+    if (*i <= kSilence) return std::nullopt;  // silence: no gain brings it to a level
+    return LoudnessMeasure{*i, *tp, *lra, *thresh};
+}
+
+bool MeasuredSilence(std::string_view output) {
+    size_t at = output.rfind("Summary:");
+    if (at == std::string_view::npos) return false;
+    const auto i = SummaryNumber(output, "I:", at);
+    return i && *i <= kSilence;
+}
+
+int32_t InputSampleRate(std::string_view output) {
+    const size_t input = output.find("Input #0");
+    if (input == std::string_view::npos) return 0;
+    const size_t audio = output.find("Audio: ", input);
+    const size_t line = output.find('\n', audio);
+    if (audio == std::string_view::npos) return 0;
+    const std::string_view stream = output.substr(audio, line == std::string_view::npos ? line : line - audio);
+    const size_t hz = stream.find(" Hz");
+    if (hz == std::string_view::npos) return 0;
+    size_t start = hz;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(stream[start - 1]))) --start;
+    if (start == hz || hz - start > 7) return 0;
+    return Number(stream.substr(start, hz - start));
+}
+
+bool LinearGainFits(int32_t target, const LoudnessMeasure& measure) {
+    return measure.truePeak + (target - measure.integrated) <= kLoudnessTruePeak;
+}
+
+std::string LoudnessOptions(const settings::config& c, const LoudnessMeasure& m, int32_t sourceRate) {
+    const settings::config k = Checked(c);
+    const int32_t target = LoudnessTarget(k).value_or(-16);
+    // One gain for the whole file, at the source's rate: what the loudness filter's linear mode
+    // does, without its detour through 192 kHz.
+    if (LinearGainFits(target, m)) return "-af volume=" + Decimal(target - m.integrated) + "dB ";
+    // Otherwise the filter's dynamic mode, told what was measured, keeps the peaks under the limit.
+    std::string filter = "-af " + LoudnormTarget(target) +
+                         ":measured_I=" + Decimal(std::clamp(m.integrated, -99.0, -0.01)) +
+                         ":measured_TP=" + Decimal(std::clamp(m.truePeak, -99.0, 99.0)) +
+                         ":measured_LRA=" + Decimal(std::clamp(m.range, 0.0, 99.0)) +
+                         ":measured_thresh=" + Decimal(std::clamp(m.threshold, -99.0, 0.0)) + ":linear=false ";
+    // It works at 192 kHz: every format but FLAC names its rate; FLAC keeps the source's unless
+    // one is chosen.
+    if (k.codec == settings::kFlac && k.flacsrate == 0)
+        filter += "-ar " + std::to_string(sourceRate > 0 ? sourceRate : 48000) + " ";
+    return filter;
 }
 
 std::string PartialFile(std::string_view target) {
@@ -141,7 +278,7 @@ std::string EncoderArguments(const settings::config& c, std::string_view target)
 }
 
 std::string RowArguments(const settings::config& c, const std::optional<SourceAudio>& audio,
-                         std::string_view target) {
+                         std::string_view target, std::string_view filter) {
     const RowPlan plan = PlanRow(c, audio);
     if (plan.route == AudioRoute::Copy) {
         if (Checked(c).codec == settings::kMp3) return CopyArguments(target);
@@ -150,7 +287,7 @@ std::string RowArguments(const settings::config& c, const std::optional<SourceAu
     // Whatever the decoder gives, the encoder's nearest sample format: nothing decoded is lost.
     if (plan.route == AudioRoute::DecodeToFlac)
         return std::string(kFirstAudio) + "-c:a flac " + ContainerOptions(kFlacFile.muxer) + Quoted(target);
-    return EncoderArguments(c, target);
+    return std::string(filter) + EncoderArguments(c, target);
 }
 
 std::string RouteNote(AudioRoute route) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/config.h"
 
@@ -50,13 +51,54 @@ struct RowPlan {
 RowPlan PlanRow(const settings::config& c, const std::optional<SourceAudio>& audio);
 
 // Whether the plan depends on the source's audio: a copy is possible (`mp3copy` with MP3, M4A or
-// Opus) or the format is Original audio. Such a row waits for its probe.
+// Opus, loudness off) or the format is Original audio. Such a row waits for its probe.
 bool NeedsProbe(const settings::config& c);
 
 // The target of a row before any overwrite question: beside the source (same-folder mode) or in
-// the output folder, named after the source with the plan's extension.
+// the output folder, named after the source with the plan's extension. With `keeptree`, a source
+// found by scanning the folder `root` goes under the output folder in the same relative place,
+// starting with the root's own name: root "D:\Lectures", source "D:\Lectures\Week 1\intro.flv"
+// gives "<output>\Lectures\Week 1\intro.mp3". A source added by itself has no root.
 std::string TargetFile(const settings::config& c, std::string_view source,
-                       const std::optional<SourceAudio>& audio = std::nullopt);
+                       const std::optional<SourceAudio>& audio = std::nullopt, std::string_view root = "");
+
+// The scanned folder a file was found under: the longest of `folders` that holds `file`, or ""
+// when none does. Names compare as Windows compares them.
+std::string ScanRoot(const std::vector<std::string>& folders, std::string_view file);
+
+// The name that keeps both files: "D:\Music\song.mp3" with n = 2 is "D:\Music\song (2).mp3".
+std::string NumberedName(std::string_view target, int n);
+
+// Loudness normalisation (EBU R128), in two passes: the first measures the source, the second
+// applies one gain worked out from the measurement.
+inline constexpr double kLoudnessTruePeak = -1.5;  // dBTP, the most the output may reach
+// The integrated loudness target in LUFS for c's `loudness`, or nothing when it is off.
+std::optional<int32_t> LoudnessTarget(const settings::config& c);
+// The first pass's option text: the first audio stream measured (ebur128), nothing written.
+std::string LoudnessMeasureArguments(const settings::config& c);
+// What the first pass measured.
+struct LoudnessMeasure {
+    double integrated = 0;  // LUFS
+    double truePeak = 0;    // dBTP
+    double range = 0;       // LU
+    double threshold = 0;   // LUFS
+};
+// The measurement in the first pass's output (the filter's summary); nothing when it is not
+// there or incomplete. Silence (the filter's floor of -70 LUFS) is not a measurement either.
+std::optional<LoudnessMeasure> ParseLoudnessMeasure(std::string_view output);
+// Whether the first pass measured silence.
+bool MeasuredSilence(std::string_view output);
+// The sample rate (Hz) of the input's first audio stream as the encoder's output names it
+// ("Stream #0:1: Audio: mp3, 44100 Hz, stereo"); 0 when it names none.
+int32_t InputSampleRate(std::string_view output);
+// Whether one gain brings the measured audio to the target without passing the true-peak limit;
+// otherwise the filter's dynamic mode is used.
+bool LinearGainFits(int32_t target, const LoudnessMeasure& measure);
+// The second pass's filter options, put before the format's options: one gain where
+// LinearGainFits; otherwise the loudness filter's dynamic mode with the measured values, its
+// output back at the format's rate (it works at 192 kHz), for a format that keeps the source's
+// rate at `sourceRate` (48000 when unknown).
+std::string LoudnessOptions(const settings::config& c, const LoudnessMeasure& measure, int32_t sourceRate);
 
 // The encoder's option text for the row, writing into `target`. Re-encoding:
 //   MP3:  -acodec libmp3lame -ab <kbit/s>k -ac <channels> -ar <rate> "<target>"
@@ -66,8 +108,9 @@ std::string TargetFile(const settings::config& c, std::string_view source,
 //   FLAC: -map 0:a:0 -vn -c:a flac -compression_level <n> -sample_fmt s16|s32 [-ac <channels>] [-ar <rate>] -f flac "<target>"
 // Copies name the stream and the container the same way with -c:a copy (MP3: CopyArguments).
 // Indices outside their lists use the field's default.
+// `filter` (LoudnessOptions) goes before a re-encoding's options.
 std::string RowArguments(const settings::config& c, const std::optional<SourceAudio>& audio,
-                         std::string_view target);
+                         std::string_view target, std::string_view filter = "");
 
 // What the row's Format column and its report line add about the route: "audio copied",
 // "decoded to FLAC", or nothing for a plain encode.

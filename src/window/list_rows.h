@@ -56,6 +56,19 @@ public:
     // Moves row `source` onto row `target`: below it when moving down, above it when moving up.
     void Move(int source, int target);
 
+    // Why the row ended as it did ("song.mp3 was written by this batch: written as song (2).mp3").
+    void SetDetails(int row, std::string text) { details_[Id(row)] = std::move(text); }
+    std::string Details(int row) const {
+        const auto found = details_.find(Id(row));
+        return found == details_.end() ? std::string() : found->second;
+    }
+    // The scanned folder the row's file was found under; "" for a file added by itself.
+    void SetRoot(uint32_t id, std::string root) { roots_[id] = std::move(root); }
+    std::string Root(int row) const {
+        const auto found = roots_.find(Id(row));
+        return found == roots_.end() ? std::string() : found->second;
+    }
+
     // The progress (0 to 100) drawn in the Status cell of the row with this id; -1 draws none.
     void SetProgress(uint32_t id, int percent);
     int Progress(int row) const;
@@ -79,6 +92,7 @@ private:
     std::unordered_map<uint32_t, RowTexts> texts_;
     std::unordered_set<std::string> paths_;
     std::unordered_map<uint32_t, int> progress_;  // rows that show a bar, by id
+    std::unordered_map<uint32_t, std::string> details_, roots_;  // by id
     uint32_t nextId_ = 1;
 };
 

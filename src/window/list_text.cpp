@@ -40,7 +40,7 @@ std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds) {
     std::string text;
     const struct { int count; const char* what; } parts[] = {
         {counts.converted, "converted"}, {counts.failed, "failed"}, {counts.skipped, "skipped"},
-        {counts.stopped, "stopped"}};
+        {counts.stopped, "stopped"}, {counts.exists, "already there"}};
     for (const auto& part : parts) {
         if (part.count == 0) continue;
         text += (text.empty() ? "" : ", ") + std::to_string(part.count) + " " + part.what;

@@ -22,8 +22,9 @@ std::string DurationText(int64_t milliseconds);
 
 // What a batch came to, for the status bar: the counts that are not zero and the time it took,
 // "12 converted, 1 failed, 2 skipped in 3:07"; "Nothing converted in 0:05" when all are zero.
+// Rows whose target existed and was left as it was are "already there".
 struct BatchCounts {
-    int converted = 0, failed = 0, skipped = 0, stopped = 0;
+    int converted = 0, failed = 0, skipped = 0, stopped = 0, exists = 0;
 };
 std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds);
 

@@ -547,10 +547,11 @@ void Tmainform::AutomatedContinuation() {
 void Tmainform::BatchEnded(const BatchCounts& counts) {
     if (!automatedBatch_) return;
     automatedBatch_ = false;
-    // 0 only when every row is "Done!": rows the batch never started (a Stop while a row waited
-    // for its probe, or as the running rows finished) were not converted either.
-    const bool everyRowDone = counts.converted > 0 && counts.converted >= RowCount() && !counts.failed &&
-                              !counts.skipped && !counts.stopped;
+    // 0 only when every row is "Done!" or "Exists" (its target already there, left as it was): rows
+    // the batch never started (a Stop while a row waited for its probe, or as the running rows
+    // finished) were not converted either.
+    const int done = counts.converted + counts.exists;
+    const bool everyRowDone = done > 0 && done >= RowCount() && !counts.failed && !counts.skipped && !counts.stopped;
     if (exitWhenDone_) CloseWithExitCode(everyRowDone ? 0 : 2);
 }
 

@@ -114,6 +114,7 @@ public:
 
     int RowCount() const { return rows_->Count(); }
     std::string RowText(int row, int column) const { return rows_->Text(row, column); }
+    std::string RowDetails(int row) const { return rows_->Details(row); }
     int SelectedRow() const { return rows_->Selected(); }
     int RowProgress(int row) const { return rows_->Progress(row); }  // drawn in its Status cell; -1: none
     int Progress() const;
@@ -151,7 +152,8 @@ private:
     // Intake (mainform_intake.cpp). Appends a row for each path not listed yet, in order, and starts
     // their probes.
     void ReadCommandLine();
-    void AddRows(const std::vector<std::string>& paths);
+    // Files found by a scan keep the scanned folder they were found under (one of `scanned`).
+    void AddRows(const std::vector<std::string>& paths, const std::vector<std::string>* scanned = nullptr);
     void ScanFound(const std::vector<std::string>& files);
     void RemoveRow(int row);
 

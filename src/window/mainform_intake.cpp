@@ -10,6 +10,7 @@
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
 #include "window/command_ids.h"
+#include "window/batch_options.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
 
@@ -30,7 +31,7 @@ constexpr char kFlvFilter[] = "Flash Video files (*.flv)|*.flv";
 
 void Tmainform::addfile(const std::string& path) { AddRows({path}); }
 
-void Tmainform::AddRows(const std::vector<std::string>& paths) {
+void Tmainform::AddRows(const std::vector<std::string>& paths, const std::vector<std::string>* scanned) {
     std::vector<RowTexts> rows;
     std::unordered_set<std::string> taken;  // a path twice in one intake is one row
     for (const std::string& path : paths) {
@@ -42,7 +43,10 @@ void Tmainform::AddRows(const std::vector<std::string>& paths) {
     added.reserve(rows.size());
     for (const RowTexts& row : rows) added.push_back(row[kPathColumn]);
     const std::vector<uint32_t> ids = rows_->Add(std::move(rows));
-    for (size_t i = 0; i < ids.size(); ++i) probes_->Probe(ids[i], added[i]);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (scanned) rows_->SetRoot(ids[i], ScanRoot(*scanned, added[i]));
+        probes_->Probe(ids[i], added[i]);
+    }
     // One selected row at a time, the last one added: the list (LVS_SINGLESEL) drops the previous
     // selection itself.
     ListView_SetItemState(Item(IDC_FILES), rows_->Count() - 1, LVIS_SELECTED, LVIS_SELECTED);
@@ -125,7 +129,7 @@ void Tmainform::processfolder() {
 
 void Tmainform::ScanFound(const std::vector<std::string>& files) {
     try {
-        AddRows(files);
+        AddRows(files, &folderlist);
     } catch (const std::exception&) {
         dialogs_.Message(hwnd_, "Could not add file: " + files.front(), "Error!", MB_ICONERROR | MB_OK);
     }

@@ -16,7 +16,7 @@ struct Entry {
     Stored value;
 };
 
-// What a first start saves: all 37 values, in the registry's order, with their types: the 22 the
+// What a first start saves: all 40 values, in the registry's order, with their types: the 22 the
 // program has always kept, then the ones added beside them.
 const Entry firstStart[] = {
     {"path", std::string("C:\\Apps\\Korvella\\")},
@@ -56,6 +56,9 @@ const Entry firstStart[] = {
     {"tags", 1},
     {"nametags", 1},
     {"cover", 0},
+    {"loudness", 0},
+    {"keeptree", 0},
+    {"whenexists", 0},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {
@@ -185,6 +188,9 @@ TEST(Settings, IndexOutsideItsListFallsBackToTheDefault) {
         {"flaclevel", -1, &config::flaclevel, 5},  {"flacsrate", 7, &config::flacsrate, 7},
         {"flacsrate", 8, &config::flacsrate, 0},   {"flacmode", 3, &config::flacmode, 0},
         {"flacbits", 2, &config::flacbits, 0},
+        {"loudness", 3, &config::loudness, 3},     {"loudness", 4, &config::loudness, 0},
+        {"loudness", -1, &config::loudness, 0},    {"whenexists", 2, &config::whenexists, 2},
+        {"whenexists", 3, &config::whenexists, 0}, {"whenexists", -2, &config::whenexists, 0},
     };
     for (const Case& k : cases) {
         MemoryKeyStore store;

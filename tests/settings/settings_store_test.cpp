@@ -127,7 +127,8 @@ TEST_F(SettingsStore, SaveWritesAllValuesWithTheirTypesAndLoadsBack) {
                            "col3",   "col4",     "codec",   "mp3srate", "mp3mode",    "mp3bitrate",
                            "wavsrate", "wavmode", "recurse", "askoverwrite", "jobs", "continueonerror",
                            "mp3copy", "m4asrate", "m4amode", "m4abitrate", "opusmode", "opusbitrate",
-                           "flaclevel", "flacsrate", "flacmode", "flacbits", "tags", "nametags", "cover"};
+                           "flaclevel", "flacsrate", "flacmode", "flacbits", "tags", "nametags", "cover",
+                           "loudness", "keeptree", "whenexists"};
     EXPECT_EQ(ReadAll().size(), std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)  // the five texts come first
         EXPECT_EQ(Find(names[i]).type, i < 5 ? DWORD(REG_SZ) : DWORD(REG_DWORD)) << names[i];
@@ -237,5 +238,5 @@ TEST_F(SettingsStore, RegistryStoreReportsEachFailureByName) {
     std::vector<std::string> problems = SaveRecord(store, DefaultSettings({"C:\\", ""}));
     ASSERT_EQ(problems.size(), 37u);
     EXPECT_EQ(problems.front(), "Failed to set data for 'path'");
-    EXPECT_EQ(problems.back(), "Failed to set data for 'cover'");
+    EXPECT_EQ(problems.back(), "Failed to set data for 'whenexists'");
 }

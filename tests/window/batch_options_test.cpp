@@ -270,3 +270,139 @@ TEST(BatchOptions, SamePathIgnoresCaseAndSlashKind) {
     EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Video\\song.mp"));
     EXPECT_FALSE(SamePath("D:\\Video\\song.mp3", "D:\\Music\\song.mp3"));
 }
+
+// With keeptree, a scanned file keeps its place under the scanned folder's own name; files added
+// by themselves, same-folder mode and keeptree off write where they always did.
+TEST(BatchOptions, KeptTreeTargetsStartWithTheScannedFoldersName) {
+    const struct { bool keep, same; const char* root; const char* source; const char* target; } cases[] = {
+        {true, false, "D:\\Lectures", "D:\\Lectures\\Week 1\\intro.flv", "D:\\Music\\Lectures\\Week 1\\intro.mp3"},
+        {true, false, "D:\\Lectures\\", "D:\\Lectures\\Week 2\\a\\intro.flv",
+         "D:\\Music\\Lectures\\Week 2\\a\\intro.mp3"},
+        {true, false, "D:\\Lectures", "D:\\Lectures\\top.flv", "D:\\Music\\Lectures\\top.mp3"},
+        {true, false, "d:/lectures", "D:\\Lectures\\Week 1/intro.flv", "D:\\Music\\lectures\\Week 1\\intro.mp3"},
+        {true, false, "E:\\", "E:\\Week 1\\intro.flv", "D:\\Music\\E\\Week 1\\intro.mp3"},
+        {true, false, "", "D:\\Lectures\\Week 1\\intro.flv", "D:\\Music\\intro.mp3"},
+        {false, false, "D:\\Lectures", "D:\\Lectures\\Week 1\\intro.flv", "D:\\Music\\intro.mp3"},
+        {true, true, "D:\\Lectures", "D:\\Lectures\\Week 1\\intro.flv", "D:\\Lectures\\Week 1\\intro.mp3"},
+    };
+    for (const auto& k : cases) {
+        settings::config c = Defaults();
+        c.keeptree = k.keep;
+        c.samefolder = k.same;
+        EXPECT_EQ(TargetFile(c, k.source, std::nullopt, k.root), k.target) << k.source << " under " << k.root;
+    }
+}
+
+TEST(BatchOptions, AScannedFileBelongsToTheLongestFolderHoldingIt) {
+    const std::vector<std::string> folders = {"D:\\Video", "D:\\Video\\Talks\\", "D:\\Vid", "C:\\Other"};
+    const struct { const char* file; const char* root; } cases[] = {
+        {"D:\\Video\\a.flv", "D:\\Video"},
+        {"d:\\video\\Talks\\b.flv", "D:\\Video\\Talks"},
+        {"D:\\Video\\Talks2\\c.flv", "D:\\Video"},  // a name that only starts like a folder's
+        {"D:\\Vid\\d.flv", "D:\\Vid"},
+        {"F:\\e.flv", ""},
+    };
+    for (const auto& k : cases) EXPECT_EQ(ScanRoot(folders, k.file), k.root) << k.file;
+}
+
+TEST(BatchOptions, NumberedNamesGoBeforeTheExtension) {
+    EXPECT_EQ(NumberedName("D:\\Music\\song.mp3", 2), "D:\\Music\\song (2).mp3");
+    EXPECT_EQ(NumberedName("D:\\Music\\a.b.flac", 3), "D:\\Music\\a.b (3).flac");
+    EXPECT_EQ(NumberedName("D:\\My.Music\\song", 2), "D:\\My.Music\\song (2)");
+}
+
+namespace {
+
+// What the measuring filter prints when its input ends, inside the encoder's other output.
+const char* const kMeasured = "size=N/A time=00:05:00.00 bitrate=N/A speed=41x    \r\n"
+                              "[Parsed_ebur128_0 @ 0x56065ac85580] Summary:\r\n\r\n"
+                              "  Integrated loudness:\r\n    I:         -27.5 LUFS\r\n"
+                              "    Threshold: -37.8 LUFS\r\n\r\n"
+                              "  Loudness range:\r\n    LRA:         6.3 LU\r\n"
+                              "    Threshold: -47.6 LUFS\r\n    LRA low:   -31.2 LUFS\r\n    LRA high:  -24.9 LUFS\r\n\r\n"
+                              "  True peak:\r\n    Peak:       -4.2 dBFS\r\n";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
+}  // namespace
+
+TEST(BatchOptions, LoudnessMeasurementIsReadFromTheFiltersSummary) {
+    const auto m = ParseLoudnessMeasure(kMeasured);
+    ASSERT_TRUE(m);
+    EXPECT_DOUBLE_EQ(m->integrated, -27.5);
+    EXPECT_DOUBLE_EQ(m->threshold, -37.8);
+    EXPECT_DOUBLE_EQ(m->range, 6.3);
+    EXPECT_DOUBLE_EQ(m->truePeak, -4.2);
+    EXPECT_FALSE(MeasuredSilence(kMeasured));
+    // Silence, a cut-off summary or none at all is no measurement.
+    const std::string silent = Replaced(Replaced(kMeasured, "-27.5", "-70.0"), "-4.2", "-inf");
+    EXPECT_TRUE(MeasuredSilence(silent));
+    const std::string cut = std::string(kMeasured).substr(0, std::string(kMeasured).find("  True peak:"));
+    for (const std::string& output : {silent, cut, std::string("size=N/A time=00:00:01.00")}) {
+        EXPECT_FALSE(ParseLoudnessMeasure(output)) << output;
+        if (output != silent) EXPECT_FALSE(MeasuredSilence(output)) << output;
+    }
+}
+
+TEST(BatchOptions, InputSampleRateIsTheFirstAudioStreamsOfTheInput) {
+    const struct { const char* output; int32_t rate; } cases[] = {
+        {"Input #0, flv, from 'a.flv':\n  Stream #0:0: Video: flv1, yuv420p, 320x240\n"
+         "  Stream #0:1: Audio: mp3, 22050 Hz, stereo, fltp, 64 kb/s\nOutput #0, null, to 'pipe:':\n"
+         "  Stream #0:0: Audio: pcm_s16le, 192000 Hz, stereo\n",
+         22050},
+        {"Input #0, wav, from 'b.wav':\n  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 8000 Hz, 1 channels\n",
+         8000},
+        {"Input #0, flv, from 'c.flv':\n  Stream #0:0: Video: flv1\n", 0},
+        {"", 0},
+    };
+    for (const auto& k : cases) EXPECT_EQ(InputSampleRate(k.output), k.rate) << k.output;
+}
+
+// The second pass applies one gain where the true peak stays under the limit, and the loudness
+// filter's dynamic mode only where it would not; every format's output is at its own rate.
+TEST(BatchOptions, LoudnessSecondPassIsOneGainWhereThePeakAllows) {
+    settings::config c = Defaults();
+    c.loudness = 1;  // -16 LUFS
+    EXPECT_EQ(LoudnessMeasureArguments(c), "-map 0:a:0 -vn -af ebur128=peak=true:framelog=verbose -f null -");
+    const LoudnessMeasure quiet{-35, -25, 0, -45}, edge{-35, -20, 0, -45}, loudPeaks{-30, -2, 8, -40},
+        loud{-8.2, -8.1, 0, -18.2};
+    EXPECT_TRUE(LinearGainFits(-16, quiet));       // -25 + 19 = -6 dBTP
+    EXPECT_FALSE(LinearGainFits(-16, edge));       // -20 + 19 = -1 dBTP, over -1.5
+    EXPECT_FALSE(LinearGainFits(-16, loudPeaks));  // -2 + 14 = +12 dBTP
+    EXPECT_EQ(LoudnessOptions(c, quiet, 44100), "-af volume=19.00dB ");
+    EXPECT_EQ(LoudnessOptions(c, loud, 44100), "-af volume=-7.80dB ");
+    EXPECT_EQ(LoudnessOptions(c, loudPeaks, 44100),
+              "-af loudnorm=I=-16:TP=-1.50:LRA=11:measured_I=-30.00:measured_TP=-2.00:measured_LRA=8.00:"
+              "measured_thresh=-40.00:linear=false ");
+    c.loudness = 3;
+    EXPECT_EQ(LoudnessOptions(c, loud, 44100), "-af volume=-14.80dB ");
+    // FLAC at the source's rate comes back to it from the dynamic mode's 192 kHz; one gain keeps it.
+    c.codec = settings::kFlac;
+    EXPECT_EQ(LoudnessOptions(c, quiet, 22050), "-af volume=12.00dB ");
+    EXPECT_NE(LoudnessOptions(c, loudPeaks, 22050).find(":linear=false -ar 22050 "), std::string::npos);
+    EXPECT_NE(LoudnessOptions(c, loudPeaks, 0).find(" -ar 48000 "), std::string::npos);
+    c.flacsrate = 2;  // 44100 chosen: the format's own option names it
+    EXPECT_EQ(LoudnessOptions(c, loudPeaks, 22050).find("-ar"), std::string::npos);
+}
+
+// With loudness on every format but Original audio is re-encoded, even audio that would fit a
+// copy, and such a row needs no probe; Original audio leaves loudness alone.
+TEST(BatchOptions, LoudnessReencodesAllButOriginalAudio) {
+    settings::config c = Defaults();
+    c.loudness = 2;
+    const SourceAudio mp3{"MPEG Audio", "Layer 3", 44100, 2, 128000};
+    EXPECT_EQ(PlanRow(c, mp3).route, AudioRoute::Encode);
+    EXPECT_FALSE(NeedsProbe(c));
+    EXPECT_EQ(RowArguments(c, mp3, "t.mp3", "-af loudnorm=X "),
+              "-af loudnorm=X -acodec libmp3lame -ab 128k -ac 2 -ar 44100 \"t.mp3\"");
+    c.codec = settings::kOriginalAudio;
+    EXPECT_TRUE(NeedsProbe(c));
+    EXPECT_EQ(PlanRow(c, mp3).route, AudioRoute::Copy);
+    c.loudness = 0;
+    c.codec = settings::kMp3;
+    EXPECT_EQ(PlanRow(c, mp3).route, AudioRoute::Copy);
+    c.loudness = 7;  // out of range: off
+    EXPECT_FALSE(LoudnessTarget(c));
+}

@@ -592,37 +592,65 @@ TEST_F(MainformTest, WhileAQuestionIsOpenNoRowStartsAndTheRunningOnesGoOn) {
     ASSERT_TRUE(WaitIdle());
 }
 
-// Two rows with the same target (clip.flv from two folders into one output folder) never write it
-// at the same time: the later one waits for the earlier, then finds its file as existing.
-TEST_F(MainformTest, RowsWithOneTargetTakeTurns) {
+// Two rows with the same target (clip.flv from two folders into one output folder): the later one
+// never writes over the file the batch wrote, asked or not, and says where it went. A file there
+// before the batch is still asked about, and its keep-both name is not the batch's either.
+TEST_F(MainformTest, RowsWithOneTargetKeepBothFiles) {
     cfg.jobs = 2;
     CreateDirectoryA((dir_ + "\\in\\one").c_str(), nullptr);
     CreateDirectoryA((dir_ + "\\in\\two").c_str(), nullptr);
     form_->addfile(Source("clip20.flv", "one\\clip.flv"));
     form_->addfile(Source("clip20.flv", "two\\clip.flv"));
     form_->addfile(Source("clip20.flv", "other.flv"));
+    for (const bool ask : {true, false}) {
+        SCOPED_TRACE(ask ? "asked" : "not asked");
+        for (const char* name : {"clip.mp3", "clip (2).mp3", "clip (3).mp3", "other.mp3"}) DeleteFileA(Out(name).c_str());
+        cfg.askoverwrite = ask;
+        Command(IDM_CONVERT);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Done!"}));
+        EXPECT_TRUE(dialogs_.shown.empty());
+        EXPECT_GT(ReadFile(Out("clip.mp3")).size(), 200000u);
+        EXPECT_GT(ReadFile(Out("clip (2).mp3")).size(), 200000u);
+        EXPECT_EQ(form_->RowDetails(0), "");
+        EXPECT_EQ(form_->RowDetails(1), "clip.mp3 was written by this batch: written as clip (2).mp3");
+    }
 
-    // Asked: the question comes once the first row is done.
-    Strings atQuestion;
-    dialogs_.answers = {IDYES};
-    dialogs_.duringQuestion = [&] { atQuestion = Statuses(); };
+    // clip.mp3 and clip (2).mp3 are there from the run before: the first row is asked about and
+    // overwrites clip.mp3, the second keeps clip (2).mp3 and writes clip (3).mp3.
+    cfg.askoverwrite = true;
+    dialogs_.answers = {IDYES, IDYES};
     Command(IDM_CONVERT);
-    EXPECT_EQ(Statuses(), (Strings{"Processing...", "Ready", "Ready"}));  // the rows after it wait too
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(atQuestion, (Strings{"Done!", "Ready", "Ready"}));
     EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Done!"}));
-    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown.size(), 2u);  // clip.mp3 and other.mp3
+    EXPECT_GT(ReadFile(Out("clip (3).mp3")).size(), 200000u);
+    EXPECT_EQ(form_->RowDetails(1), "clip.mp3 was written by this batch: written as clip (3).mp3");
+}
 
-    // Not asked: overwritten, still one after the other.
-    dialogs_.shown.clear();
-    dialogs_.duringQuestion = nullptr;
+// With nobody asked, a target that was there before the batch is overwritten, left as it is (the
+// row ends "Exists" without an encoder) or kept beside the new file, as `whenexists` says.
+TEST_F(MainformTest, WhenATargetExistsItIsOverwrittenSkippedOrKept) {
+    form_->addfile(Source("clip20.flv", "x.flv"));
     cfg.askoverwrite = false;
-    DeleteFileA(Out("clip.mp3").c_str());
-    Command(IDM_CONVERT);
-    EXPECT_EQ(Statuses(), (Strings{"Processing...", "Done!", "Done!"}));
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Statuses(), (Strings{"Done!", "Done!", "Done!"}));
-    EXPECT_GT(ReadFile(Out("clip.mp3")).size(), 200000u);
+    const struct { int32_t whenexists; const char* status; const char* written; const char* details; } cases[] = {
+        {settings::kOverwrite, "Done!", "x.mp3", ""},
+        {settings::kSkipExisting, "Exists", nullptr, "x.mp3 is already there"},
+        {settings::kKeepBoth, "Done!", "x (2).mp3", "x.mp3 exists: written as x (2).mp3"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.whenexists);
+        for (const char* name : {"x.mp3", "x (2).mp3"}) DeleteFileA(Out(name).c_str());
+        std::ofstream(Out("x.mp3")) << "old";
+        cfg.whenexists = k.whenexists;
+        Command(IDM_CONVERT);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Statuses(), Strings{k.status});
+        EXPECT_EQ(form_->RowDetails(0), k.details);
+        if (k.written) EXPECT_GT(ReadFile(Out(k.written)).size(), 200000u);
+        if (k.whenexists != settings::kOverwrite) EXPECT_EQ(ReadFile(Out("x.mp3")), "old");
+        if (k.whenexists == settings::kSkipExisting) EXPECT_EQ(form_->StatusText().substr(0, 16), "1 already there ");
+    }
     EXPECT_TRUE(dialogs_.shown.empty());
 }
 

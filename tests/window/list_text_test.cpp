@@ -49,6 +49,7 @@ TEST(ListText, BatchSummaryNamesTheCountsThatAreNotZero) {
         {{0, 2, 0, 0}, 500, "2 failed in 0:00"},
         {{1, 0, 0, 2}, 61000, "1 converted, 2 stopped in 1:01"},
         {{0, 0, 1, 0}, 3723000, "1 skipped in 62:03"},
+        {{12, 0, 0, 0, 30}, 60000, "12 converted, 30 already there in 1:00"},
         {{}, 5000, "Nothing converted in 0:05"},
     };
     for (const auto& c : cases) EXPECT_EQ(BatchSummary(c.counts, c.ms), c.text);

@@ -542,7 +542,8 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
                             Choice{IDC_FLACSRATE, 7, cfg.flacsrate}, Choice{IDC_FLACMODE, 2, cfg.flacmode},
                             Choice{IDC_FLACBITS, 1, cfg.flacbits}, Choice{IDC_FLACLEVEL, 8, cfg.flaclevel},
                             Choice{IDC_FLACLEVEL, 0, cfg.flaclevel}, Choice{IDC_JOBS, 16, cfg.jobs},
-                            Choice{IDC_JOBS, 0, cfg.jobs}}) {
+                            Choice{IDC_JOBS, 0, cfg.jobs}, Choice{IDC_WHENEXISTS, 2, cfg.whenexists},
+                            Choice{IDC_WHENEXISTS, 1, cfg.whenexists}}) {
         Pick(dialog, c.id, c.position);
         EXPECT_EQ(c.field, c.position) << c.id;
     }
@@ -556,12 +557,31 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     struct Box { int id; const bool& field; };
     for (const Box& b : {Box{IDC_RECURSE, cfg.recurse}, Box{IDC_ASKOVERWRITE, cfg.askoverwrite},
                          Box{IDC_CONTINUEONERROR, cfg.continueonerror}, Box{IDC_MP3COPY, cfg.mp3copy},
-                         Box{IDC_TAGS, cfg.tags}, Box{IDC_NAMETAGS, cfg.nametags}, Box{IDC_COVER, cfg.cover}}) {
+                         Box{IDC_TAGS, cfg.tags}, Box{IDC_NAMETAGS, cfg.nametags}, Box{IDC_COVER, cfg.cover},
+                         Box{IDC_KEEPTREE, cfg.keeptree}}) {
         for (int twice = 0; twice < 2; ++twice) {
             Click(dialog, b.id);
             EXPECT_EQ(b.field, Checked(dialog, b.id)) << b.id;
         }
     }
+    // "When a file exists" answers only while nobody is asked.
+    for (int twice = 0; twice < 2; ++twice) {
+        Click(dialog, IDC_ASKOVERWRITE);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_WHENEXISTS)), !cfg.askoverwrite);
+    }
+    // Loudness: on at the target shown (-16 LUFS at first), the target then chosen, off again.
+    ASSERT_EQ(cfg.loudness, 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_LOUDNESSTARGET)));
+    Click(dialog, IDC_LOUDNESS);
+    EXPECT_EQ(cfg.loudness, 1);
+    Pick(dialog, IDC_LOUDNESSTARGET, 2);
+    EXPECT_EQ(cfg.loudness, 3);  // -23 LUFS
+    Click(dialog, IDC_LOUDNESS);
+    EXPECT_EQ(cfg.loudness, 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_LOUDNESSTARGET)));
+    Click(dialog, IDC_LOUDNESS);
+    EXPECT_EQ(cfg.loudness, 3);
+    Click(dialog, IDC_LOUDNESS);
 
     // Without tags, neither the file name nor a cover has anything to go into: their boxes grey.
     auto tagBoxes = [&] {
