@@ -59,6 +59,7 @@ DWORD WINAPI TConvertThread::ThreadProc(void* self) {
 }
 
 void TConvertThread::Interpret(const char* chunk, int32_t size) {
+    tail_.Append(std::string_view(chunk, static_cast<size_t>(size)));
     if (auto position = parser_.ParseOutput(std::string_view(chunk, static_cast<size_t>(size)))) {
         Min = 0;
         Max = 100;
@@ -78,7 +79,8 @@ void TConvertThread::Execute() {
         if (const HANDLE job = KillOnCloseJob()) AssignProcessToJobObject(job, process.ProcessHandle());
         process.Resume();
     } catch (const std::exception&) {
-        Failed = true;  // the encoder could not be started
+        Failed = true;
+        FailureText = "the encoder (" + EncoderPath + ") could not be started";
     }
 
     if (!Failed) {
@@ -110,10 +112,16 @@ void TConvertThread::Execute() {
             while (readChunk()) {
             }
             Failed = hung || EncoderFailed(process.ExitCode(), lastChunk);
+            if (hung)
+                FailureText = "the encoder wrote nothing for " + std::to_string(SilenceLimitMs / 1000) +
+                              " s and was ended";
+            else if (Failed && (FailureText = FailureReason(tail_.Text())).empty())
+                FailureText = "the encoder ended with exit code " + std::to_string(process.ExitCode());
         } catch (...) {
             // Whatever went wrong, no encoder is left running behind a failed job.
             process.Terminate(1);
             Failed = true;
+            FailureText = "the encoder's output could not be read";
         }
     }
 
@@ -167,6 +175,7 @@ void TPipeConvert::DoCompletion(TConvertThread& worker) {
     // From here on Stop must not reach this worker; a handler may start the next job.
     if (thread_ == &worker) thread_ = nullptr;
     lastJobStopped_ = worker.Killed();
+    lastFailure_ = worker.Failed ? worker.FailureText : std::string();
     if (worker.Failed && OnConvertError)
         OnConvertError(*this);
     else if (OnConvertFinished)

@@ -63,6 +63,7 @@ public:
     const std::string InputFile, EncoderPath, Arguments;
     DWORD SilenceLimitMs = kEncoderSilenceLimitMs;  // see kEncoderSilenceLimitMs; set before Start
     bool Failed = false;
+    std::string FailureText;  // why it failed, in plain words (FailureReason); set with Failed
     int32_t Min = 0, Max = 0, Position = 0;
     double DurationTenths() const { return parser_.DurationTenths(); }
 
@@ -74,6 +75,7 @@ private:
     const win::GuiHandoff& gui_;
     Callback onProgress_, onCompletion_;
     OutputParser parser_;
+    OutputTail tail_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> killed_{false};
@@ -98,6 +100,8 @@ public:
     // Whether the job that delivered the last completion was stopped: its encoder was ended
     // early on a stop request (not merely asked to stop after it had finished).
     bool LastJobStopped() const { return lastJobStopped_; }
+    // Why the job that delivered the last completion failed, in plain words; empty when it did not.
+    const std::string& LastFailure() const { return lastFailure_; }
 
     TConvertStatusEvent OnConvertStatus;
     TConvertFinishedEvent OnConvertFinished;
@@ -116,6 +120,7 @@ private:
     std::vector<std::unique_ptr<TConvertThread>> workers_;
     TConvertThread* thread_ = nullptr;  // the running worker, not owned through this pointer
     bool lastJobStopped_ = false;
+    std::string lastFailure_;
 };
 
 }  // namespace korvella::engine

@@ -73,3 +73,6 @@
 #define IDC_LABEL15 2046
 #define IDC_EMAILLABEL 2047
 #define IDC_LABEL17 2048
+
+// Page "mp3", added later
+#define IDC_MP3RATENOTE 2027

@@ -1,6 +1,7 @@
 #include "window/batch_controller.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "win/environment.h"
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
+#include "win/handle.h"
 #include "win/text.h"
 #include "window/batch_options.h"
 #include "window/list_text.h"
@@ -49,7 +51,7 @@ BatchController::~BatchController() {
 }
 
 void BatchController::Convert() {
-    if (!win::DirectoryExists(cfg.output) && !cfg.samefolder) {
+    if (!win::DirectoryExists(cfg.output) && !cfg.samefolder && !OfferToCreateOutputFolder()) {
         dialogs_.Message(nullptr, "Output folder does not exists! Please select another folder.", "Error!",
                          MB_ICONERROR | MB_OK);
         return;
@@ -78,6 +80,19 @@ void BatchController::Convert() {
     StartRows();
 }
 
+bool BatchController::OfferToCreateOutputFolder() {
+    if (cfg.output.empty() || unattended_) return false;
+    const std::string folder = cfg.output;
+    if (dialogs_.Message(window_, "The output folder " + folder + " does not exist. Create it?", "Confirmation",
+                         MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return false;
+    const int made = SHCreateDirectoryExA(window_, win::FullPath(folder).c_str(), nullptr);
+    if (made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) return true;
+    dialogs_.Message(window_, "The output folder " + folder + " could not be created: " + win::SystemMessage(made),
+                     "Error!", MB_ICONERROR | MB_OK);
+    return false;
+}
+
 void BatchController::StartRows() {
     // While a question is open no row starts; the row it is about goes on once it is answered.
     if (!converting_ || asking_) return;
@@ -94,15 +109,16 @@ void BatchController::StartRows() {
 BatchController::RowStart BatchController::ConvertItem(int index) {
     const uint32_t id = rows_.Id(index);
     taken_.insert(id);
+    rows_.SetDetails(index, "");  // what the row's last run said no longer holds
     RowStart outcome;
     try {
         outcome = StartRow(id);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Whatever kept the row from starting (no thread, no memory, a dialog that failed), it
         // fails like a row whose encoder failed, and the batch goes on as after any failure.
         asking_ = false;
         const int row = rows_.Find(id);
-        if (row >= 0) EndRow(row, "Failed", rows_.Text(row, kPathColumn));
+        if (row >= 0) EndRow(row, "Failed", rows_.Text(row, kPathColumn), "", e.what());
         outcome = RowStart::Failed;
     }
     if (outcome == RowStart::Waiting) taken_.erase(id);
@@ -141,13 +157,15 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
 
     if (!asked && win::FileExists(target) && settings.askoverwrite) {
         if (unattended_) {  // nobody to ask: the existing file stays
-            EndRow(row, "Skipped", source);
+            EndRow(row, "Skipped", source, "", "a file of that name exists; it was kept");
             ++counts_.skipped;
             return RowStart::Skipped;
         }
         asking_ = true;
-        const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
-                                            MB_ICONQUESTION | MB_YESNO);
+        // Owned by the main window, which it disables while it is open: no click reaches the
+        // window's commands under it.
+        const int answer = dialogs_.Message(window_, "This file already exists. Overwrite?\n" + win::FullPath(target),
+                                            "Confirmation", MB_ICONQUESTION | MB_YESNO);
         std::optional<std::string> chosen;
         if (answer != IDYES)
             chosen = dialogs_.SaveFile(window_, plan.filter, plan.extension, DialogFolder(settings, source));
@@ -158,7 +176,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
         if (answer != IDYES) {
             if (!chosen) {
                 // Declined to overwrite and chose no other name: the existing file stays.
-                EndRow(row, "Skipped", source);
+                EndRow(row, "Skipped", source, "", "not overwritten; no other name was chosen");
                 ++counts_.skipped;
                 return RowStart::Skipped;
             }
@@ -168,7 +186,10 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
                 return RowStart::Waiting;
             }
         }
-        if (batchstop || halted_) return RowStart::Skipped;  // not started: the row keeps its status
+        if (batchstop || halted_) {  // not started: the row keeps its status
+            rows_.SetDetails(row, "not started");
+            return RowStart::Skipped;
+        }
     }
     chosen_.erase(id);
 
@@ -177,7 +198,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     const std::string partial = PartialFile(target);
     for (const std::string& written : {target, partial}) {
         if (win::SameFile(written, source) || SamePath(win::FullPath(written), win::FullPath(source))) {
-            EndRow(row, "Failed", source);
+            EndRow(row, "Failed", source, "", "the output would overwrite the source");
             return RowStart::Failed;
         }
     }
@@ -196,6 +217,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     // to be asked); a file that appears there meanwhile is not written over.
     slot.replace = win::FileExists(target);
     slot.note = note;
+    slot.details = JoinedDetails({note, plan.route == AudioRoute::Encode ? Mp3RateNote(settings) : ""});
     slot.position = 0;
     rows_.SetProgress(id, 0);
     return RowStart::Started;
@@ -283,14 +305,18 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
         // that cannot take it (a target that appeared meanwhile, a folder gone) fails the row.
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (slot.replace ? MOVEFILE_REPLACE_EXISTING : 0);
         if (!MoveFileExA(slot.partial.c_str(), slot.target.c_str(), flags)) {
-            DoOnConvertError(slot);
+            const DWORD error = GetLastError();
+            DoOnConvertError(slot, error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                                       ? "a file of that name appeared meanwhile; it was kept"
+                                       : "could not be saved as " + slot.target + ": " + win::SystemMessage(error));
             return;
         }
         finishedFolder_ = FolderPart(slot.target);
     }
     const int row = rows_.Find(slot.row);
     if (row >= 0) {
-        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target, slot.note);
+        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target,
+               stopped ? "stopped before the end; the unfinished file was removed" : slot.details);
         ++(stopped ? counts_.stopped : counts_.converted);
     }
     rows_.SetProgress(slot.row, -1);
@@ -299,11 +325,11 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     StartRows();
 }
 
-void BatchController::DoOnConvertError(Slot& slot) {
+void BatchController::DoOnConvertError(Slot& slot, const std::string& reason) {
     DeleteFileA(slot.partial.c_str());  // whatever the encoder wrote is incomplete
     const uint32_t id = slot.row;
     const int row = rows_.Find(id);
-    if (row >= 0) EndRow(row, "Failed", slot.source);
+    if (row >= 0) EndRow(row, "Failed", slot.source, "", reason.empty() ? FailureDetails(slot) : reason);
     rows_.SetProgress(id, -1);
     slot.row = 0;
     ++finished_;
@@ -312,13 +338,34 @@ void BatchController::DoOnConvertError(Slot& slot) {
 }
 
 void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target,
-                             const std::string& note) {
+                             const std::string& details) {
     rows_.SetText(row, kStatusColumn, status);
-    if (report_) report_(RowReportLine(status, source, target, note));
+    rows_.SetDetails(row, details);
+    if (report_) report_(RowReportLine(status, source, target, details));
+}
+
+// Why the encoder of this slot failed: what it said, seen from the source where that tells more
+// (an empty file, a file another program holds).
+std::string BatchController::FailureDetails(const Slot& slot) const {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExA(slot.source.c_str(), GetFileExInfoStandard, &data) && !data.nFileSizeHigh &&
+        !data.nFileSizeLow)
+        return "the file is empty";
+    const std::string said = slot.job->LastFailure();
+    if (said == "access denied") {
+        win::UniqueHandle file(CreateFileA(slot.source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file && GetLastError() == ERROR_SHARING_VIOLATION) return "the file is in use by another program";
+    }
+    return said.empty() ? "the encoder failed" : said;
 }
 
 void BatchController::EndBatch() {
     converting_ = false;
+    // A batch that halted (a failed row, or Stop) says so on each row it did not take up.
+    if (batchstop || halted_)
+        for (int i = 0; i < rows_.Count(); ++i)
+            if (!taken_.count(rows_.Id(i))) rows_.SetDetails(i, "not started");
     SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
     taskbar_.Show(win::TaskbarProgress::State::None);
     const std::string summary = BatchSummary(counts_, static_cast<int64_t>(GetTickCount64() - startTick_));

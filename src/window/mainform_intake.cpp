@@ -43,9 +43,11 @@ void Tmainform::AddRows(const std::vector<std::string>& paths) {
     for (const RowTexts& row : rows) added.push_back(row[kPathColumn]);
     const std::vector<uint32_t> ids = rows_->Add(std::move(rows));
     for (size_t i = 0; i < ids.size(); ++i) probes_->Probe(ids[i], added[i]);
-    // One selected row at a time, the last one added: the list (LVS_SINGLESEL) drops the previous
-    // selection itself.
-    ListView_SetItemState(Item(IDC_FILES), rows_->Count() - 1, LVIS_SELECTED, LVIS_SELECTED);
+    // The last row added is the one selected (and the one the keyboard goes on from).
+    ListView_SetItemState(Item(IDC_FILES), -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(Item(IDC_FILES), rows_->Count() - 1, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    ShowRowCount();
 }
 
 void Tmainform::AddFiles() {

@@ -16,7 +16,7 @@ struct Entry {
     Stored value;
 };
 
-// What a first start saves: all 34 values, in the registry's order, with their types: the 22 the
+// What a first start saves: all 35 values, in the registry's order, with their types: the 22 the
 // program has always kept, then the ones added beside them.
 const Entry firstStart[] = {
     {"path", std::string("C:\\Apps\\Korvella\\")},
@@ -42,7 +42,7 @@ const Entry firstStart[] = {
     {"recurse", 0},
     {"askoverwrite", 1},
     {"jobs", 0},
-    {"continueonerror", 0},
+    {"continueonerror", 1},
     {"mp3copy", 1},
     {"m4asrate", 1},
     {"m4amode", 1},
@@ -53,6 +53,7 @@ const Entry firstStart[] = {
     {"flacsrate", 0},
     {"flacmode", 0},
     {"flacbits", 0},
+    {"col5", 200},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {
@@ -83,7 +84,7 @@ TEST(Settings, FirstStartTakesEveryDefaultAndSavesAllValues) {
     config c = Load(empty);
     EXPECT_EQ(c, DefaultSettings(machine));
     EXPECT_EQ(c.output, "C:\\Users\\ann\\Music");
-    EXPECT_EQ(std::vector<int32_t>(c.col.begin(), c.col.end()), (std::vector<int32_t>{260, 160, 0, 80, 80}));
+    EXPECT_EQ(std::vector<int32_t>(c.col.begin(), c.col.end()), (std::vector<int32_t>{260, 160, 0, 80, 80, 200}));
     EXPECT_TRUE(c.askoverwrite);
     EXPECT_FALSE(c.samefolder || c.recurse || c.openfolder);
 
@@ -104,7 +105,7 @@ TEST(Settings, SavedRecordLoadsBackUnchanged) {
     c.askoverwrite = false;
     c.width = 812;
     c.height = 533;
-    c.col = {1, 2, 3, 4, 5};
+    c.col = {1, 2, 3, 4, 5, 6};
     c.codec = 1;
     c.mp3srate = 6;
     c.mp3mode = 0;

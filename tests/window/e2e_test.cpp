@@ -92,8 +92,13 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     Program program("", "", true, ProgramWithScriptedEncoder("e2e\\scripted-program"));
     ASSERT_TRUE(program.Main());
 
+    // Asked first whether to create it; No gives the message.
     program.Command(IDM_CONVERT);
     Box box = program.WaitBox();
+    EXPECT_EQ(box.text, "The output folder " + out + " does not exist. Create it?");
+    EXPECT_EQ(box.caption, "Confirmation");
+    program.Answer(box, IDNO);
+    box = program.WaitBox();
     EXPECT_EQ(box.text, "Output folder does not exists! Please select another folder.");
     EXPECT_EQ(box.caption, "Error!");
     // Icon handles mean nothing in another process; within the program the system's icons
@@ -145,6 +150,26 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     program.Command(IDM_STOP);
     ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Stopped"; }));
     EXPECT_EQ(GetFileAttributesA(partial.c_str()), INVALID_FILE_ATTRIBUTES);
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Exited());
+}
+
+// Yes to the question creates the missing output folder, however deep, and the batch runs into it.
+TEST(EndToEnd, AMissingOutputFolderIsCreatedOnYes) {
+    const std::string parent = EmptyFolder("e2e\\created");
+    const std::string out = parent + "\\music\\new";
+    Settings::Remove();
+    Settings::Set("output", out);
+    Program program("\"" + TestData("clip20.flv") + "\"");
+    ASSERT_TRUE(program.Main());
+    ASSERT_TRUE(Wait([&] { return program.Rows() == 1; }));
+    program.Command(IDM_CONVERT);
+    const Box box = program.WaitBox();
+    EXPECT_EQ(box.text, "The output folder " + out + " does not exist. Create it?");
+    EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), program.Main());
+    program.Answer(box, IDYES);
+    ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Done!"; })) << program.Cell(0, 4);
+    EXPECT_NE(GetFileAttributesA((out + "\\clip20.mp3").c_str()), INVALID_FILE_ATTRIBUTES);
     PostMessageA(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.Exited());
 }
@@ -209,8 +234,12 @@ TEST(EndToEnd, OverwriteQuestionInTheRealBoxes) {
     };
     auto question = [&] {
         const Box box = program.WaitBox();
-        EXPECT_EQ(box.text, "This file already exists. Overwrite?");
+        // The file it asks about, on a line of its own; owned by the main window, which it
+        // disables, so no click reaches Stop or Convert under it.
+        EXPECT_EQ(box.text, "This file already exists. Overwrite?\n" + target);
         EXPECT_EQ(box.caption, "Confirmation");
+        EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), program.Main());
+        EXPECT_FALSE(IsWindowEnabled(program.Main()));
         return box;
     };
 
@@ -230,6 +259,7 @@ TEST(EndToEnd, OverwriteQuestionInTheRealBoxes) {
     ASSERT_TRUE(save.hwnd);
     program.Answer(save, IDCANCEL);
     ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Skipped"; }));
+    EXPECT_EQ(program.Cell(0, 5), "not overwritten; no other name was chosen");
     EXPECT_EQ(size(target), 3u);
 
     program.Command(IDM_CONVERT);
