@@ -257,6 +257,7 @@ TEST_F(MainformTest, NeverConvertsAFileOntoItself) {
     // files' identity decides, not the texts.
     cfg.askoverwrite = true;
     cfg.samefolder = false;
+    ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), -1, 0, LVIS_SELECTED);
     ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), 0, LVIS_SELECTED, LVIS_SELECTED);
     Command(IDM_DELETE);
     const std::string clip = dir_ + "\\in\\clip.flv";
@@ -404,7 +405,10 @@ TEST_F(MainformTest, BatchFollowsItsRowsWhenTheListChanges) {
     auto processing = [&](int row) {
         ASSERT_TRUE(WaitFor([&] { return form_->RowText(row, kStatusColumn) == "Processing..."; }));
     };
-    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+    auto select = [&](int row) {  // a click: that row alone is selected
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    };
 
     // The edits below run on this thread without serving messages, so no conversion can report
     // in between. A row moves above the running one: the running row keeps its status.
@@ -450,7 +454,10 @@ TEST_F(MainformTest, BatchFollowsItsRowsWhenTheListChanges) {
 // again: every row the batch has not converted yet is still converted, none twice.
 TEST_F(MainformTest, NoRowIsPassedOverWhenTheListChangesBeforeAStoppedRowReports) {
     HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
-    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+    auto select = [&](int row) {  // a click: that row alone is selected
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    };
     const struct { const char* edit; std::function<void()> apply; Strings captions; } cases[] = {
         {"the row above is deleted", [&] { select(0); Command(IDM_DELETE); }, {"b", "c"}},
         {"a row below moves to the top", [&] { select(1); form_->filesDragDrop(0); }, {"b", "x", "c"}},
@@ -523,7 +530,10 @@ TEST_F(MainformTest, SeveralRowsConvertAtOnceAndFollowTheirRows) {
     cfg.jobs = 2;
     for (const char* n : {"a.flv", "b.flv", "c.flv", "d.flv"}) form_->addfile(Source("clip300.flv", n));
     HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
-    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+    auto select = [&](int row) {  // a click: that row alone is selected
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    };
     Command(IDM_CONVERT);
     EXPECT_EQ(Statuses(), (Strings{"Processing...", "Processing...", "Ready", "Ready"}));
     ASSERT_TRUE(WaitFor([&] { return form_->Progress() > 0; }));  // the batch's share: both rows' positions
