@@ -27,6 +27,8 @@ namespace {
 // file can keep the probe busy far longer, and re-encoding is always right. The tests may set
 // another wait in KORVELLA_PROBE_WAIT_MS (internal; not a setting).
 constexpr DWORD kProbeWaitMs = 5000;
+// Room left on a disk below which a failed write means it is full.
+constexpr uint64_t kNearlyFullDisk = 1024 * 1024;
 
 }  // namespace
 
@@ -326,10 +328,11 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
 }
 
 void BatchController::DoOnConvertError(Slot& slot, const std::string& reason) {
+    const std::string why = reason.empty() ? FailureDetails(slot) : reason;  // while its output still fills the disk
     DeleteFileA(slot.partial.c_str());  // whatever the encoder wrote is incomplete
     const uint32_t id = slot.row;
     const int row = rows_.Find(id);
-    if (row >= 0) EndRow(row, "Failed", slot.source, "", reason.empty() ? FailureDetails(slot) : reason);
+    if (row >= 0) EndRow(row, "Failed", slot.source, "", why);
     rows_.SetProgress(id, -1);
     slot.row = 0;
     ++finished_;
@@ -352,6 +355,13 @@ std::string BatchController::FailureDetails(const Slot& slot) const {
         !data.nFileSizeLow)
         return "the file is empty";
     const std::string said = slot.job->LastFailure();
+    // The encoder does not always name a full disk (some systems report a failed close instead):
+    // a failure to write the output with next to no room left on its disk is one.
+    ULARGE_INTEGER room{};
+    if ((said.find(FileNamePart(slot.partial)) != std::string::npos || said == "the disk is full") &&
+        GetDiskFreeSpaceExA(FolderPart(win::FullPath(slot.partial)).c_str(), &room, nullptr, nullptr) &&
+        room.QuadPart < kNearlyFullDisk)
+        return "the disk is full";
     if (said == "access denied") {
         win::UniqueHandle file(CreateFileA(slot.source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            nullptr, OPEN_EXISTING, 0, nullptr));

@@ -102,7 +102,7 @@ TEST(BatchEndToEnd, AFailedRowEndsTheBatchUnlessToldToGoOn) {
         ASSERT_TRUE(Wait([&] { return program.Statuses() == expected; }))
             << program.Cell(0, 4) << " " << program.Cell(1, 4);
         // The failed row says why; a row the halted batch never took up says so.
-        const Strings details = goOn ? Strings{"not a video or audio file, or damaged", ""}
+        const Strings details = goOn ? Strings{"not a video or audio file, or damaged", "audio copied"}
                                      : Strings{"not a video or audio file, or damaged", "not started"};
         ASSERT_TRUE(Wait([&] { return program.Column(5) == details; })) << program.Cell(0, 5) << "|" << program.Cell(1, 5);
         EXPECT_EQ(Exists(out + "\\good.mp3"), goOn != 0);
@@ -307,7 +307,7 @@ TEST(BatchEndToEnd, FailedRowsSayWhy) {
         {"empty.flv", "empty.flv", "/", "the file is empty"},
         {"not_media.flv", "text.flv", "/", "not a video or audio file, or damaged"},
         {"wild\\video-only.flv", "silent.flv", "/no sound", "it has no sound"},
-        {"clip20.flv", "good.flv", "/", ""},
+        {"clip20.flv", "good.flv", "/", "audio copied"},
     };
     const std::string in = EmptyFolder("e2e\\why-in");
     const std::string out = EmptyFolder("e2e\\why-out");
@@ -357,6 +357,7 @@ TEST(BatchEndToEnd, Mp3EncodedLowerThanChosenSaysSo) {
         Settings::Set("askoverwrite", 0);
         Settings::Set("mp3srate", c.srate);
         Settings::Set("mp3bitrate", c.bitrate);
+        Settings::Set("mp3copy", 0);  // encoded, never copied
         Program program(Quoted(in, {"clip.flv"}));
         ASSERT_TRUE(program.Main());
         program.Command(IDM_CONVERT);
