@@ -158,6 +158,9 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
 TEST(EndToEnd, AMissingOutputFolderIsCreatedOnYes) {
     const std::string parent = EmptyFolder("e2e\\created");
     const std::string out = parent + "\\music\\new";
+    DeleteFileA((out + "\\clip20.mp3").c_str());  // an earlier run's
+    RemoveDirectoryA(out.c_str());
+    RemoveDirectoryA((parent + "\\music").c_str());
     Settings::Remove();
     Settings::Set("output", out);
     Program program("\"" + TestData("clip20.flv") + "\"");
@@ -191,6 +194,8 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
             static_cast<int>(SendMessageA(program.List(), LVM_GETCOLUMNWIDTH, 2, 0)),  // Path: hidden
         };
         EXPECT_EQ(widths[0], 0);
+        // Details, after Status, shows from the start.
+        EXPECT_EQ(SendMessageA(program.List(), LVM_GETCOLUMNWIDTH, 5, 0), 200);
         EXPECT_EQ(Settings::ValueCount(), 0u);  // nothing saved before the window closes
         RECT outer;
         GetWindowRect(program.Main(), &outer);
@@ -200,7 +205,8 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
         PostMessageA(program.Main(), WM_CLOSE, 0, 0);
         ASSERT_TRUE(program.Exited());
     }
-    EXPECT_EQ(Settings::ValueCount(), 34u);  // the 22 kept from the start and the 12 added beside them
+    EXPECT_EQ(Settings::ValueCount(), 35u);  // the 22 kept from the start and the 13 added beside them
+    EXPECT_EQ(Settings::Number("col5"), 200u);
     EXPECT_EQ(Settings::Number("width"), static_cast<DWORD>(savedWidth));
     EXPECT_EQ(Settings::Number("height"), static_cast<DWORD>(savedHeight));
     {
