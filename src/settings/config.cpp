@@ -17,7 +17,7 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.width = -1;
     c.height = -1;
     c.openfolder = false;
-    c.col = {260, 160, 0, 80, 80, 200};  // the Path column starts hidden
+    c.col = {130, 160, 0, 80, 80, 120};  // Path starts hidden; File makes room for Details
     c.codec = 0;                    // MP3
     c.mp3srate = 1;                 // 44100 Hz
     c.mp3mode = 1;                  // stereo

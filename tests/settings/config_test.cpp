@@ -28,7 +28,7 @@ const Entry firstStart[] = {
     {"width", -1},
     {"height", -1},
     {"openfolder", 0},
-    {"col0", 260},
+    {"col0", 130},
     {"col1", 160},
     {"col2", 0},
     {"col3", 80},
@@ -53,7 +53,7 @@ const Entry firstStart[] = {
     {"flacsrate", 0},
     {"flacmode", 0},
     {"flacbits", 0},
-    {"col5", 200},
+    {"col5", 120},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {
@@ -84,7 +84,7 @@ TEST(Settings, FirstStartTakesEveryDefaultAndSavesAllValues) {
     config c = Load(empty);
     EXPECT_EQ(c, DefaultSettings(machine));
     EXPECT_EQ(c.output, "C:\\Users\\ann\\Music");
-    EXPECT_EQ(std::vector<int32_t>(c.col.begin(), c.col.end()), (std::vector<int32_t>{260, 160, 0, 80, 80, 200}));
+    EXPECT_EQ(std::vector<int32_t>(c.col.begin(), c.col.end()), (std::vector<int32_t>{130, 160, 0, 80, 80, 120}));
     EXPECT_TRUE(c.askoverwrite);
     EXPECT_FALSE(c.samefolder || c.recurse || c.openfolder);
 

@@ -172,7 +172,7 @@ TEST_F(SettingsStore, StoredValuesOfOtherProgramsAndUsersAreKept) {
     EXPECT_TRUE(c.samefolder);
     EXPECT_EQ(c.width, -1);
     EXPECT_EQ(c.height, -1);
-    EXPECT_EQ(c.col[0], 260);
+    EXPECT_EQ(c.col[0], 130);
     EXPECT_EQ(c.mp3bitrate, 5);
     EXPECT_EQ(c.wavsrate, 1);
 
@@ -180,7 +180,7 @@ TEST_F(SettingsStore, StoredValuesOfOtherProgramsAndUsersAreKept) {
     EXPECT_EQ(Find("path").text, "D:\\Programs\\Korvella\\");
     EXPECT_EQ(Find("samefolder").number, 1);
     EXPECT_EQ(Find("col0").type, DWORD(REG_DWORD));
-    EXPECT_EQ(Find("col0").number, 260);
+    EXPECT_EQ(Find("col0").number, 130);
     EXPECT_EQ(Find("output").type, DWORD(REG_SZ));
     EXPECT_EQ(Find("mp3bitrate").number, 5);
 }

@@ -195,7 +195,7 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
         };
         EXPECT_EQ(widths[0], 0);
         // Details, after Status, shows from the start.
-        EXPECT_EQ(SendMessageA(program.List(), LVM_GETCOLUMNWIDTH, 5, 0), 200);
+        EXPECT_EQ(SendMessageA(program.List(), LVM_GETCOLUMNWIDTH, 5, 0), 120);
         EXPECT_EQ(Settings::ValueCount(), 0u);  // nothing saved before the window closes
         RECT outer;
         GetWindowRect(program.Main(), &outer);
@@ -206,7 +206,7 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
         ASSERT_TRUE(program.Exited());
     }
     EXPECT_EQ(Settings::ValueCount(), 35u);  // the 22 kept from the start and the 13 added beside them
-    EXPECT_EQ(Settings::Number("col5"), 200u);
+    EXPECT_EQ(Settings::Number("col5"), 120u);
     EXPECT_EQ(Settings::Number("width"), static_cast<DWORD>(savedWidth));
     EXPECT_EQ(Settings::Number("height"), static_cast<DWORD>(savedHeight));
     {
