@@ -133,6 +133,7 @@ std::optional<std::string> PickWithFileDialog(HWND owner, const std::string& sta
     dialog->GetOptions(&options);
     if (FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST)))
         return std::nullopt;
+    dialog->SetOkButtonLabel(L"Select Folder");  // where the system does not name it so itself
     if (!start.empty()) {
         ComPtr<IShellItem> folder;
         if (SUCCEEDED(SHCreateItemFromParsingName(AnsiToWide(start).c_str(), nullptr, IID_IShellItem,
