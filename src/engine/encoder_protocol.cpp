@@ -158,6 +158,56 @@ bool EncoderFailed(uint32_t exitCode, std::string_view lastChunk) {
     return lastChunk.find(kBufferComplaint) == std::string_view::npos;
 }
 
+namespace {
+
+// What the encoder says about the common failures, and what the user is told.
+struct KnownFailure {
+    std::string_view said;
+    std::string_view meaning;
+};
+constexpr KnownFailure kKnownFailures[] = {
+    {"No space left on device", "the disk is full"},
+    {"being used by another process", "the file is in use by another program"},
+    {"Device or resource busy", "the file is in use by another program"},
+    {"Permission denied", "access denied"},
+    {"does not contain any stream", "it has no sound"},
+    {"matches no streams", "it has no sound"},
+    {"not found for input stream", "its sound is in a codec this build cannot decode"},
+    {"no decoder found", "its sound is in a codec this build cannot decode"},
+    {"Invalid data found when processing input", "not a video or audio file, or damaged"},
+    {"moov atom not found", "not a video or audio file, or damaged"},
+    {"No such file or directory", "a file or folder it needs is missing"},
+};
+
+// Lines that say nothing about the failure itself.
+bool SaysNothing(std::string_view line) {
+    return line.empty() || line == "Conversion failed!" || line.starts_with("size=") ||
+           line.find(" time=") != std::string_view::npos || line.starts_with("To ignore this");
+}
+
+std::string_view TrimmedLine(std::string_view line) {
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+std::string FailureReason(std::string_view output) {
+    for (const KnownFailure& known : kKnownFailures)
+        if (output.find(known.said) != std::string_view::npos) return std::string(known.meaning);
+    std::string_view last;
+    size_t start = 0;
+    while (start <= output.size()) {
+        size_t end = output.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = output.size();
+        const std::string_view line = TrimmedLine(output.substr(start, end - start));
+        if (!SaysNothing(line)) last = line;
+        start = end + 1;
+    }
+    return std::string(last);
+}
+
 int32_t ProgressPosition(double seconds, double durationTenths) {
     // Steps of ten percent; the largest count whose position (10 x steps) still fits an int32.
     constexpr double kMaxSteps = INT32_MAX / 10;

@@ -30,6 +30,12 @@ std::string EncoderCommandLine(std::string_view encoderPath, std::string_view in
 // complained about a too small output buffer.
 bool EncoderFailed(uint32_t exitCode, std::string_view lastChunk);
 
+// Why the encoder failed, in plain words, read from the end of its console output: the common
+// causes in words of their own ("the disk is full", "it has no sound", ...), otherwise the last
+// line that says something (its progress lines and closing "Conversion failed!" aside); empty when
+// the output says nothing.
+std::string FailureReason(std::string_view output);
+
 // Follows the encoder's console output, read in raw chunks, and turns it into progress.
 //
 // A chunk holding "Duration" sets the total duration ("Duration: HH:MM:SS.ff,"); any other

@@ -85,7 +85,8 @@ void TConvertThread::Execute() {
         if (const HANDLE job = KillOnCloseJob()) AssignProcessToJobObject(job, process.ProcessHandle());
         process.Resume();
     } catch (const std::exception&) {
-        Failed = true;  // the encoder could not be started
+        Failed = true;
+        FailureText = "the encoder (" + EncoderPath + ") could not be started";
     }
 
     if (!Failed) {
@@ -117,10 +118,16 @@ void TConvertThread::Execute() {
             while (readChunk()) {
             }
             Failed = hung || EncoderFailed(process.ExitCode(), lastChunk);
+            if (hung)
+                FailureText = "the encoder wrote nothing for " + std::to_string(SilenceLimitMs / 1000) +
+                              " s and was ended";
+            else if (Failed && (FailureText = FailureReason(Output())).empty())
+                FailureText = "the encoder ended with exit code " + std::to_string(process.ExitCode());
         } catch (...) {
             // Whatever went wrong, no encoder is left running behind a failed job.
             process.Terminate(1);
             Failed = true;
+            FailureText = "the encoder's output could not be read";
         }
     }
 
@@ -175,6 +182,7 @@ void TPipeConvert::DoCompletion(TConvertThread& worker) {
     if (thread_ == &worker) thread_ = nullptr;
     lastJobStopped_ = worker.Killed();
     lastOutput_ = worker.Output();
+    lastFailure_ = worker.Failed ? worker.FailureText : std::string();
     if (worker.Failed && OnConvertError)
         OnConvertError(*this);
     else if (OnConvertFinished)

@@ -63,6 +63,7 @@ public:
     const std::string InputFile, EncoderPath, Arguments;
     DWORD SilenceLimitMs = kEncoderSilenceLimitMs;  // see kEncoderSilenceLimitMs; set before Start
     bool Failed = false;
+    std::string FailureText;  // why it failed, in plain words (FailureReason); set with Failed
     int32_t Min = 0, Max = 0, Position = 0;
     double DurationTenths() const { return parser_.DurationTenths(); }
     // The encoder's output: its beginning (the inputs it names) and its end (what it printed on
@@ -104,6 +105,8 @@ public:
     bool LastJobStopped() const { return lastJobStopped_; }
     // The encoder's output of the job that delivered the last completion (TConvertThread::Output).
     const std::string& LastOutput() const { return lastOutput_; }
+    // Why the job that delivered the last completion failed, in plain words; empty when it did not.
+    const std::string& LastFailure() const { return lastFailure_; }
 
     TConvertStatusEvent OnConvertStatus;
     TConvertFinishedEvent OnConvertFinished;
@@ -123,6 +126,7 @@ private:
     TConvertThread* thread_ = nullptr;  // the running worker, not owned through this pointer
     bool lastJobStopped_ = false;
     std::string lastOutput_;
+    std::string lastFailure_;
 };
 
 }  // namespace korvella::engine

@@ -122,8 +122,16 @@ std::wstring TMediaInfoDll::Title() const {
 
 std::wstring TMediaInfoDll::VideoCodec() const { return Codec(Stream::Video, 0); }
 double TMediaInfoDll::VideoBitRate() const { return ValueToFloat(Get(Stream::Video, 0, "BitRate"), 0); }
-std::wstring TMediaInfoDll::Copyright() const { return Text(Stream::General, 0, "Copyright"); }
-std::wstring TMediaInfoDll::Genre() const { return Text(Stream::General, 0, "Genre"); }
+// Most containers' tags come under the library's own names; a Flash Video's metadata keeps them
+// under the names the file gives them, lower case.
+std::wstring TMediaInfoDll::Copyright() const {
+    std::wstring copyright = Text(Stream::General, 0, "Copyright");
+    return copyright.empty() ? Text(Stream::General, 0, "copyright") : copyright;
+}
+std::wstring TMediaInfoDll::Genre() const {
+    std::wstring genre = Text(Stream::General, 0, "Genre");
+    return genre.empty() ? Text(Stream::General, 0, "genre") : genre;
+}
 
 SourceTags TMediaInfoDll::Tags(int audioStream) const {
     // The first of the names that answers, from the container, else from the audio stream.

@@ -136,7 +136,15 @@ void TFileInfo::setfilename(const std::string& path) {
     writehtml(buildreport(path, values), browser_->Browser());
 }
 
-bool TFileInfo::PreTranslateMessage(MSG& msg) { return browser_ && browser_->TranslateKey(msg); }
+bool TFileInfo::PreTranslateMessage(MSG& msg) {
+    // Esc closes the window, whichever of its parts has the keyboard.
+    if (hwnd_ && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
+        (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd))) {
+        PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+        return true;
+    }
+    return browser_ && browser_->TranslateKey(msg);
+}
 
 void TFileInfo::Show() {
     if (!hwnd_) return;

@@ -17,7 +17,7 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.width = -1;
     c.height = -1;
     c.openfolder = false;
-    c.col = {260, 160, 0, 80, 80};  // the Path column starts hidden
+    c.col = {130, 160, 0, 80, 80, 120};  // Path starts hidden; File makes room for Details
     c.codec = 0;                    // MP3
     c.mp3srate = 1;                 // 44100 Hz
     c.mp3mode = 1;                  // stereo
@@ -27,7 +27,7 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.recurse = false;
     c.askoverwrite = true;
     c.jobs = 0;  // one conversion per logical processor
-    c.continueonerror = false;
+    c.continueonerror = true;  // a batch goes on past a failed row
     c.mp3copy = true;
     c.m4asrate = 1;     // 44100 Hz
     c.m4amode = 1;      // stereo
@@ -70,6 +70,26 @@ void FixIndices(config& c) {
     fix(&config::flacbits, flacbits.size());
     fix(&config::loudness, loudnesstargets.size());
     fix(&config::whenexists, kWhenExistsCount);
+}
+
+namespace {
+int32_t Number(std::string_view text) {
+    int32_t n = 0;
+    for (const char c : text) n = n * 10 + (c - '0');
+    return n;
+}
+}  // namespace
+
+std::string Mp3BitRateEntry(size_t bitrate, size_t samplerate) {
+    const std::string_view entry = mp3bitrates.at(bitrate);
+    const int32_t most = Mp3MaxBitRate(Number(samplerates.at(samplerate)));
+    if (Number(entry) <= most) return std::string(entry);
+    return std::string(entry) + " (gives " + std::to_string(most) + ")";
+}
+
+std::string Mp3RateAllowance(size_t samplerate) {
+    const std::string_view rate = samplerates.at(samplerate);
+    return std::string(rate) + " Hz allows at most " + std::to_string(Mp3MaxBitRate(Number(rate))) + " kbit/s.";
 }
 
 int32_t JobLimit(int32_t jobs, int32_t processors) {

@@ -5,6 +5,7 @@
 #include "settings/key_store.h"
 
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ struct config {
     int32_t width = 0;    // outer size of the main window; -1 keeps the designed size
     int32_t height = 0;
     bool openfolder = false;
-    std::array<int32_t, 5> col{};  // list column widths: File, Format, Path, Duration, Status
+    std::array<int32_t, 6> col{};  // list column widths: File, Format, Path, Duration, Status, Details
     int32_t codec = 0;       // index into formats (kOriginalAudio: the source's own codec)
     int32_t mp3srate = 0;    // index into samplerates
     int32_t mp3mode = 0;     // index into modes; channel count = index + 1
@@ -77,6 +78,21 @@ inline constexpr std::array<int32_t, 4> loudnesstargets = {0, -16, -14, -23};
 // What becomes of a target that exists before the batch when nobody is asked.
 enum WhenExists : int32_t { kOverwrite = 0, kSkipExisting, kKeepBoth, kWhenExistsCount };
 
+// The highest MP3 bit rate (kbit/s) a sample rate (Hz) allows: MPEG-1 Layer III at 32 to 48 kHz
+// goes to 320, MPEG-2 at 16 to 24 kHz to 160, MPEG-2.5 at 8 to 12 kHz to 64. The encoder gives
+// that rate where a higher one is chosen.
+constexpr int32_t Mp3MaxBitRate(int32_t sampleRate) {
+    return sampleRate >= 32000 ? 320 : sampleRate >= 16000 ? 160 : 64;
+}
+
+// The MP3 page's entry for bit rate `bitrate` (index into mp3bitrates) at sample rate `samplerate`
+// (index into samplerates): the rate itself where it goes with that sample rate, "320 (gives 160)"
+// where the encoder would give less.
+std::string Mp3BitRateEntry(size_t bitrate, size_t samplerate);
+// What the MP3 page says a sample rate (index into samplerates) allows: "22050 Hz allows at most
+// 160 kbit/s."
+std::string Mp3RateAllowance(size_t samplerate);
+
 // The output formats, by `codec`. MP3 and WAV keep their places; the others follow.
 enum Codec : int32_t { kMp3 = 0, kWav, kM4a, kOpus, kFlac, kOriginalAudio, kCodecCount };
 inline constexpr std::array<std::string_view, kCodecCount> formats = {"MP3",  "WAV",  "M4A",
@@ -98,7 +114,7 @@ inline constexpr int32_t kMaxJobs = 16;
 // logical processors: `jobs` itself, or for 0 (automatic) one per processor; 1 to kMaxJobs.
 int32_t JobLimit(int32_t jobs, int32_t processors);
 
-// Calls visit(name, field) for each of the 40 stored values in registry order; the field is a
+// Calls visit(name, field) for each of the 41 stored values in registry order; the field is a
 // std::string&, int32_t& or bool& (const when the record is).
 template <class Record, class Visit>
 void ForEachValue(Record& c, Visit&& visit) {
@@ -112,7 +128,7 @@ void ForEachValue(Record& c, Visit&& visit) {
     visit(std::string_view("height"), c.height);
     visit(std::string_view("openfolder"), c.openfolder);
     static constexpr std::string_view colNames[] = {"col0", "col1", "col2", "col3", "col4"};
-    for (size_t i = 0; i < c.col.size(); ++i) visit(colNames[i], c.col[i]);
+    for (size_t i = 0; i < std::size(colNames); ++i) visit(colNames[i], c.col[i]);
     visit(std::string_view("codec"), c.codec);
     visit(std::string_view("mp3srate"), c.mp3srate);
     visit(std::string_view("mp3mode"), c.mp3mode);
@@ -139,6 +155,7 @@ void ForEachValue(Record& c, Visit&& visit) {
     visit(std::string_view("loudness"), c.loudness);
     visit(std::string_view("keeptree"), c.keeptree);
     visit(std::string_view("whenexists"), c.whenexists);
+    visit(std::string_view("col5"), c.col[5]);
 }
 
 // Puts every encoder index that lies outside its list (a `flaclevel` outside 0..kMaxFlacLevel,
@@ -152,7 +169,7 @@ void FixIndices(config& c);
 // Encoder indices end up inside their lists.
 std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c);
 
-// Writes all 40 values: texts as text, integers as integers, flags as 0 or 1. A value that
+// Writes all 41 values: texts as text, integers as integers, flags as 0 or 1. A value that
 // cannot be written does not stop the others; the returned messages name each such value.
 std::vector<std::string> SaveRecord(KeyStore& store, const config& c);
 

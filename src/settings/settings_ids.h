@@ -87,3 +87,6 @@
 #define IDC_NAMETAGS 2101
 #define IDC_COVER 2102
 #define IDC_TAGSTEXT 2103
+
+// Page "mp3", added later
+#define IDC_MP3RATENOTE 2027

@@ -38,7 +38,8 @@ constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
 const std::array<std::vector<int>, kPageCount> kPageControls = {{
     {IDC_SAMEFOLDER, IDC_OPENFOLDERBOX, IDC_RECURSE, IDC_CONTINUEONERROR, IDC_MP3COPY, IDC_JOBSLABEL, IDC_JOBS,
      IDC_SHELLMENU},
-    {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE},
+    {IDC_MP3SRATELABEL, IDC_MP3SRATE, IDC_MP3MODELABEL, IDC_MP3MODE, IDC_MP3BITRATELABEL, IDC_MP3BITRATE,
+     IDC_MP3RATENOTE},
     {IDC_WAVSRATELABEL, IDC_WAVSRATE, IDC_WAVMODELABEL, IDC_WAVMODE},
     {IDC_M4ASRATELABEL, IDC_M4ASRATE, IDC_M4AMODELABEL, IDC_M4AMODE, IDC_M4ABITRATELABEL, IDC_M4ABITRATE},
     {IDC_OPUSSRATELABEL, IDC_OPUSSRATETEXT, IDC_OPUSMODELABEL, IDC_OPUSMODE, IDC_OPUSBITRATELABEL, IDC_OPUSBITRATE},
@@ -144,7 +145,7 @@ void Tsettingsform::FormCreate() {
     }
     FillList(IDC_MP3SRATE, samplerates, cfg.mp3srate);
     FillList(IDC_MP3MODE, modes, cfg.mp3mode);
-    FillList(IDC_MP3BITRATE, mp3bitrates, cfg.mp3bitrate);
+    FillMp3BitRates();
     FillList(IDC_WAVSRATE, samplerates, cfg.wavsrate);
     FillList(IDC_WAVMODE, modes, cfg.wavmode);
     FillList(IDC_M4ASRATE, samplerates, cfg.m4asrate);
@@ -260,6 +261,18 @@ void Tsettingsform::FillJobs() {
     FillList(IDC_JOBS, views, cfg.jobs);
 }
 
+// The bit rates as the chosen sample rate allows them: those it does not are marked with the rate
+// the encoder gives instead, and the note under the list says the most it allows.
+void Tsettingsform::FillMp3BitRates() {
+    const HWND list = Item(IDC_MP3BITRATE);
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    for (size_t i = 0; i < mp3bitrates.size(); ++i)
+        SendMessageA(list, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(Mp3BitRateEntry(i, static_cast<size_t>(cfg.mp3srate)).c_str()));
+    SendMessageA(list, CB_SETCURSEL, cfg.mp3bitrate, 0);
+    SetDlgItemTextA(hwnd_, IDC_MP3RATENOTE, Mp3RateAllowance(static_cast<size_t>(cfg.mp3srate)).c_str());
+}
+
 void Tsettingsform::FillList(int id, std::span<const std::string_view> entries, int selected) {
     const HWND list = Item(id);
     for (std::string_view entry : entries)
@@ -351,6 +364,7 @@ void Tsettingsform::OnCommand(int id, int code) {
         if (code != CBN_SELCHANGE) break;
         const auto position = static_cast<int32_t>(SendMessageA(Item(id), CB_GETCURSEL, 0, 0));
         if (position >= 0) ListField(id) = position;
+        if (id == IDC_MP3SRATE) FillMp3BitRates();
         break;
     }
     case IDC_LOUDNESSTARGET: {

@@ -66,6 +66,7 @@ private:
     void FillTree();
     void FillList(int id, std::span<const std::string_view> entries, int selected);
     void FillJobs();
+    void FillMp3BitRates();
     void MakeFonts();
     void SetTreeImages();
     void SetAboutIcon();

@@ -47,4 +47,21 @@ inline std::string WideToAnsi(std::wstring_view text) {
     return narrow;
 }
 
+// The system's own words for an error code, without the closing line break ("There is not enough
+// space on the disk."); the code in hex when the system has none.
+inline std::string SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text ? std::wstring_view(text, length) : std::wstring_view());
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.pop_back();
+    if (!message.empty()) return WideToAnsi(message);
+    char code[16];
+    wsprintfA(code, "0x%08lX", error);
+    return code;
+}
+
 }  // namespace korvella::win

@@ -4,11 +4,14 @@
 #include <commdlg.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "win/com_ptr.h"
 #include "win/file_attributes.h"
+#include "win/text.h"
 
 namespace korvella::win {
 
@@ -116,10 +119,52 @@ void Win32Dialogs::ShowFolder(HWND owner, const std::string& folder) {
     ShellExecuteA(owner, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+namespace {
+
+// The folder dialog of the file dialog family (a path box, New folder, the places bar); nothing
+// when the system has none, false in `shown` then.
+std::optional<std::string> PickWithFileDialog(HWND owner, const std::string& start, bool& shown) {
+    shown = false;
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.put_void())))
+        return std::nullopt;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    if (FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST)))
+        return std::nullopt;
+    dialog->SetOkButtonLabel(L"Select Folder");  // where the system does not name it so itself
+    if (!start.empty()) {
+        ComPtr<IShellItem> folder;
+        if (SUCCEEDED(SHCreateItemFromParsingName(AnsiToWide(start).c_str(), nullptr, IID_IShellItem,
+                                                  folder.put_void())))
+            dialog->SetFolder(folder.get());
+    }
+    shown = true;
+    if (FAILED(dialog->Show(owner))) return std::nullopt;  // cancelled
+    ComPtr<IShellItem> chosen;
+    wchar_t* path = nullptr;
+    if (FAILED(dialog->GetResult(chosen.put())) || FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path)))
+        return std::nullopt;
+    std::string result = WideToAnsi(path);
+    CoTaskMemFree(path);
+    return result;
+}
+
+}  // namespace
+
 std::optional<std::string> Win32Dialogs::PickFolder(HWND owner, const std::string& startFolder) {
-    // The shell's picker needs COM on this thread.
+    // The shell's pickers need COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const std::string start = win::DirectoryExists(startFolder) ? startFolder : lastFolder_;
+    bool shown = false;
+    std::optional<std::string> picked = PickWithFileDialog(owner, start, shown);
+    if (shown) {
+        if (SUCCEEDED(com)) CoUninitialize();
+        if (picked) lastFolder_ = *picked;
+        return picked;
+    }
+    // The tree-only picker, where the folder dialog is missing.
     char display[MAX_PATH] = "";
     BROWSEINFOA info{};
     info.hwndOwner = owner;

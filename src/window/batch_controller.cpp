@@ -1,6 +1,7 @@
 #include "window/batch_controller.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include "win/environment.h"
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
+#include "win/handle.h"
 #include "win/text.h"
 #include "window/batch_options.h"
 #include "window/list_text.h"
@@ -27,6 +29,8 @@ namespace {
 // file can keep the probe busy far longer, and re-encoding is always right. The tests may set
 // another wait in KORVELLA_PROBE_WAIT_MS (internal; not a setting).
 constexpr DWORD kProbeWaitMs = 5000;
+// Room left on a disk below which a failed write means it is full.
+constexpr uint64_t kNearlyFullDisk = 1024 * 1024;
 
 // The share of a loudness row's progress its measuring pass takes: about its share of the time
 // (it decodes and measures; the second pass also encodes): about 2.5 s against 4.5 s for five
@@ -72,7 +76,7 @@ BatchController::~BatchController() {
 }
 
 void BatchController::Convert() {
-    if (!win::DirectoryExists(cfg.output) && !cfg.samefolder) {
+    if (!win::DirectoryExists(cfg.output) && !cfg.samefolder && !OfferToCreateOutputFolder()) {
         dialogs_.Message(nullptr, "Output folder does not exists! Please select another folder.", "Error!",
                          MB_ICONERROR | MB_OK);
         return;
@@ -102,6 +106,19 @@ void BatchController::Convert() {
     StartRows();
 }
 
+bool BatchController::OfferToCreateOutputFolder() {
+    if (cfg.output.empty() || unattended_) return false;
+    const std::string folder = cfg.output;
+    if (dialogs_.Message(window_, "The output folder " + folder + " does not exist. Create it?", "Confirmation",
+                         MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return false;
+    const int made = SHCreateDirectoryExA(window_, win::FullPath(folder).c_str(), nullptr);
+    if (made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) return true;
+    dialogs_.Message(window_, "The output folder " + folder + " could not be created: " + win::SystemMessage(made),
+                     "Error!", MB_ICONERROR | MB_OK);
+    return false;
+}
+
 void BatchController::StartRows() {
     // While a question is open no row starts; the row it is about goes on once it is answered.
     if (!converting_ || asking_) return;
@@ -118,15 +135,16 @@ void BatchController::StartRows() {
 BatchController::RowStart BatchController::ConvertItem(int index) {
     const uint32_t id = rows_.Id(index);
     taken_.insert(id);
+    rows_.SetDetails(index, "");  // what the row's last run said no longer holds
     RowStart outcome;
     try {
         outcome = StartRow(id);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Whatever kept the row from starting (no thread, no memory, a dialog that failed), it
         // fails like a row whose encoder failed, and the batch goes on as after any failure.
         asking_ = false;
         const int row = rows_.Find(id);
-        if (row >= 0) EndRow(row, "Failed", rows_.Text(row, kPathColumn));
+        if (row >= 0) EndRow(row, "Failed", rows_.Text(row, kPathColumn), "", e.what());
         outcome = RowStart::Failed;
     }
     if (outcome == RowStart::Waiting) taken_.erase(id);
@@ -174,8 +192,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
 
     if (!asked && win::FileExists(target) && !settings.askoverwrite && settings.whenexists != settings::kOverwrite) {
         if (settings.whenexists == settings::kSkipExisting) {  // left as it is; no encoder starts
-            rows_.SetDetails(row, FileNamePart(target) + " is already there");
-            EndRow(row, "Exists", source, target, "", FileNamePart(target) + " is already there");
+            EndRow(row, "Exists", source, target, FileNamePart(target) + " is already there");
             ++counts_.exists;
             return RowStart::Skipped;
         }
@@ -186,13 +203,15 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
 
     if (!asked && win::FileExists(target) && settings.askoverwrite) {
         if (unattended_) {  // nobody to ask: the existing file stays
-            EndRow(row, "Skipped", source);
+            EndRow(row, "Skipped", source, "", "a file of that name exists; it was kept");
             ++counts_.skipped;
             return RowStart::Skipped;
         }
         asking_ = true;
-        const int answer = dialogs_.Message(nullptr, "This file already exists. Overwrite?", "Confirmation",
-                                            MB_ICONQUESTION | MB_YESNO);
+        // Owned by the main window, which it disables while it is open: no click reaches the
+        // window's commands under it.
+        const int answer = dialogs_.Message(window_, "This file already exists. Overwrite?\n" + win::FullPath(target),
+                                            "Confirmation", MB_ICONQUESTION | MB_YESNO);
         std::optional<std::string> chosen;
         if (answer != IDYES)
             chosen = dialogs_.SaveFile(window_, plan.filter, plan.extension, DialogFolder(settings, source));
@@ -203,7 +222,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
         if (answer != IDYES) {
             if (!chosen) {
                 // Declined to overwrite and chose no other name: the existing file stays.
-                EndRow(row, "Skipped", source);
+                EndRow(row, "Skipped", source, "", "not overwritten; no other name was chosen");
                 ++counts_.skipped;
                 return RowStart::Skipped;
             }
@@ -213,7 +232,10 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
                 return RowStart::Waiting;
             }
         }
-        if (batchstop || halted_) return RowStart::Skipped;  // not started: the row keeps its status
+        if (batchstop || halted_) {  // not started: the row keeps its status
+            rows_.SetDetails(row, "not started");
+            return RowStart::Skipped;
+        }
     }
     chosen_.erase(id);
 
@@ -222,15 +244,13 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     const std::string partial = PartialFile(target);
     for (const std::string& written : {target, partial}) {
         if (win::SameFile(written, source) || SamePath(win::FullPath(written), win::FullPath(source))) {
-            EndRow(row, "Failed", source);
+            EndRow(row, "Failed", source, "", "the output would overwrite the source");
             return RowStart::Failed;
         }
     }
     // Folders kept from a scanned tree are made as needed.
     if (!MakeFolders(FolderPart(target))) {
-        const std::string why = "Cannot make the folder " + FolderPart(target);
-        rows_.SetDetails(row, why);
-        EndRow(row, "Failed", source, "", "", why);
+        EndRow(row, "Failed", source, "", "cannot make the folder " + FolderPart(target));
         return RowStart::Failed;
     }
     DeleteFileA(partial.c_str());  // left by a run that was cut off (a crash, a power cut)
@@ -259,7 +279,6 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     slot.pass = twoPass ? 1 : 0;
     slot.settings = settings;
     slot.audio = audio;
-    slot.details = details;
     slot.row = id;
     slot.source = source;
     slot.target = target;
@@ -268,6 +287,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     // to be asked); a file that appears there meanwhile is not written over.
     slot.replace = win::FileExists(target);
     slot.note = note;
+    slot.details = JoinedDetails({details, note, plan.route == AudioRoute::Encode ? Mp3RateNote(settings) : ""});
     slot.position = 0;
     rows_.SetProgress(id, 0);
     return RowStart::Started;
@@ -374,7 +394,10 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
         // that cannot take it (a target that appeared meanwhile, a folder gone) fails the row.
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (slot.replace ? MOVEFILE_REPLACE_EXISTING : 0);
         if (!MoveFileExA(slot.partial.c_str(), slot.target.c_str(), flags)) {
-            DoOnConvertError(slot);
+            const DWORD error = GetLastError();
+            DoOnConvertError(slot, error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                                       ? "a file of that name appeared meanwhile; it was kept"
+                                       : "could not be saved as " + slot.target + ": " + win::SystemMessage(error));
             return;
         }
         finishedFolder_ = FolderPart(slot.target);
@@ -382,9 +405,8 @@ void BatchController::DoOnConvertFinished(Slot& slot) {
     }
     const int row = rows_.Find(slot.row);
     if (row >= 0) {
-        if (!stopped && !slot.details.empty()) rows_.SetDetails(row, slot.details);
-        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target, slot.note,
-               stopped ? "" : slot.details);
+        EndRow(row, stopped ? "Stopped" : "Done!", slot.source, slot.target,
+               stopped ? "stopped before the end; the unfinished file was removed" : slot.details);
         ++(stopped ? counts_.stopped : counts_.converted);
     }
     rows_.SetProgress(slot.row, -1);
@@ -400,11 +422,10 @@ void BatchController::StartLoudnessPass(Slot& slot) {
     if (measure) {
         filter = LoudnessOptions(slot.settings, *measure, InputSampleRate(output));
     } else if (MeasuredSilence(output)) {
-        slot.details = "Silent: loudness left as it is";  // no gain brings silence to a level
+        // No gain brings silence to a level.
+        slot.details = JoinedDetails({slot.details, "silent: loudness left as it is"});
     } else {
-        const int row = rows_.Find(slot.row);
-        if (row >= 0) rows_.SetDetails(row, "The loudness could not be measured");
-        DoOnConvertError(slot);
+        DoOnConvertError(slot, "the loudness could not be measured");
         return;
     }
     slot.pass = 2;
@@ -419,11 +440,12 @@ void BatchController::StartLoudnessPass(Slot& slot) {
     ShowProgress();
 }
 
-void BatchController::DoOnConvertError(Slot& slot) {
+void BatchController::DoOnConvertError(Slot& slot, const std::string& reason) {
+    const std::string why = reason.empty() ? FailureDetails(slot) : reason;  // while its output still fills the disk
     DeleteFileA(slot.partial.c_str());  // whatever the encoder wrote is incomplete
     const uint32_t id = slot.row;
     const int row = rows_.Find(id);
-    if (row >= 0) EndRow(row, "Failed", slot.source);
+    if (row >= 0) EndRow(row, "Failed", slot.source, "", why);
     rows_.SetProgress(id, -1);
     slot.row = 0;
     ++finished_;
@@ -432,13 +454,41 @@ void BatchController::DoOnConvertError(Slot& slot) {
 }
 
 void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target,
-                             const std::string& note, const std::string& details) {
+                             const std::string& details) {
     rows_.SetText(row, kStatusColumn, status);
-    if (report_) report_(RowReportLine(status, source, target, note) + (details.empty() ? "" : ": " + details));
+    rows_.SetDetails(row, details);
+    if (report_) report_(RowReportLine(status, source, target, details));
+}
+
+// Why the encoder of this slot failed: what it said, seen from the source where that tells more
+// (an empty file, a file another program holds).
+std::string BatchController::FailureDetails(const Slot& slot) const {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExA(slot.source.c_str(), GetFileExInfoStandard, &data) && !data.nFileSizeHigh &&
+        !data.nFileSizeLow)
+        return "the file is empty";
+    const std::string said = slot.job->LastFailure();
+    // The encoder does not always name a full disk (some systems report a failed close instead):
+    // a failure to write the output with next to no room left on its disk is one.
+    ULARGE_INTEGER room{};
+    if ((said.find(FileNamePart(slot.partial)) != std::string::npos || said == "the disk is full") &&
+        GetDiskFreeSpaceExA(FolderPart(win::FullPath(slot.partial)).c_str(), &room, nullptr, nullptr) &&
+        room.QuadPart < kNearlyFullDisk)
+        return "the disk is full";
+    if (said == "access denied") {
+        win::UniqueHandle file(CreateFileA(slot.source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file && GetLastError() == ERROR_SHARING_VIOLATION) return "the file is in use by another program";
+    }
+    return said.empty() ? "the encoder failed" : said;
 }
 
 void BatchController::EndBatch() {
     converting_ = false;
+    // A batch that halted (a failed row, or Stop) says so on each row it did not take up.
+    if (batchstop || halted_)
+        for (int i = 0; i < rows_.Count(); ++i)
+            if (!taken_.count(rows_.Id(i))) rows_.SetDetails(i, "not started");
     SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
     taskbar_.Show(win::TaskbarProgress::State::None);
     const std::string summary = BatchSummary(counts_, static_cast<int64_t>(GetTickCount64() - startTick_));

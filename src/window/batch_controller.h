@@ -9,7 +9,8 @@
 // status right. One question at a time: while the overwrite question or the save dialog is open no
 // row starts, and the running ones go on. A row whose target a running row is writing waits for
 // it, then finds that file as existing. A failed row ends the batch (no further row starts, the
-// running ones finish) unless `continueonerror` is set. A row whose encoder options depend on what
+// running ones finish) when `continueonerror` is off; the rows it did not take up then say
+// "not started". Each row's Details say why it ended as it did. A row whose encoder options depend on what
 // its probe says (a copy of audio that fits, Original audio) waits for that probe, which is
 // hurried, and holds back the rows after it; after a few seconds without an answer it is
 // re-encoded.
@@ -95,7 +96,7 @@ private:
         std::string partial;   // the name it writes it under until it is done
         bool replace = false;  // the target existed and is to be overwritten
         std::string note;      // how its audio gets there, when not plainly encoded (RouteNote)
-        std::string details;   // why it writes where it does, when not under its own name
+        std::string details;   // what its Details say when it is done
         int32_t position = 0;  // its progress, 0 to 100
         // Loudness: 1 while the source is measured, 2 while it is converted; 0 in one pass.
         int pass = 0;
@@ -134,9 +135,12 @@ private:
     void StartLoudnessPass(Slot& slot);
     void ShowProgress();
     void RowFailed(uint32_t id);
-    // Shows how a row ended in its Status cell and reports it.
+    // Shows how a row ended in its Status and Details cells and reports it.
     void EndRow(int row, const char* status, const std::string& source, const std::string& target = "",
-                const std::string& note = "", const std::string& details = "");
+                const std::string& details = "");
+    std::string FailureDetails(const Slot& slot) const;
+    // The output folder is missing: asks whether to create it, and does. Whether it exists now.
+    bool OfferToCreateOutputFolder();
     void StopAwaitingProbe();
     // Row `id` waits for its probe, until it answers or the wait runs out.
     void AwaitProbe(uint32_t id);
@@ -148,7 +152,7 @@ private:
     // Job events.
     void DoOnConvertStatus(Slot& slot, int32_t position);
     void DoOnConvertFinished(Slot& slot);
-    void DoOnConvertError(Slot& slot);
+    void DoOnConvertError(Slot& slot, const std::string& reason = "");
 
     HWND window_;
     HWND progressBar_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "window/list_text.h"
 
@@ -296,6 +297,16 @@ std::string RouteNote(AudioRoute route) {
     case AudioRoute::DecodeToFlac: return "decoded to FLAC";
     default: return "";
     }
+}
+
+std::string Mp3RateNote(const settings::config& c) {
+    const settings::config k = Checked(c);
+    if (k.codec != settings::kMp3) return "";
+    const int32_t rate = std::stoi(std::string(settings::samplerates[static_cast<size_t>(k.mp3srate)]));
+    const int32_t chosen = std::stoi(std::string(settings::mp3bitrates[static_cast<size_t>(k.mp3bitrate)]));
+    const int32_t most = settings::Mp3MaxBitRate(rate);
+    if (chosen <= most) return "";
+    return "encoded at " + std::to_string(most) + " kbit/s, the most " + std::to_string(rate) + " Hz allows";
 }
 
 std::string WithRouteNote(std::string_view format, std::string_view note) {

@@ -120,6 +120,11 @@ std::string RouteNote(AudioRoute route);
 // "Sorenson Spark/AAC" and "audio copied" give "Sorenson Spark/AAC - audio copied".
 std::string WithRouteNote(std::string_view format, std::string_view note);
 
+// What the row's Details add when MP3 is encoded at a lower bit rate than chosen, because the
+// chosen sample rate allows no more: "encoded at 160 kbit/s, the most 22050 Hz allows"; empty
+// for other formats and for rates that go together.
+std::string Mp3RateNote(const settings::config& c);
+
 // The option text of c's format when the audio is re-encoded (RowArguments without a copy).
 std::string EncoderArguments(const settings::config& c, std::string_view target);
 

@@ -61,6 +61,30 @@ MenuSwitch MenuRegistrationSwitch(const std::vector<std::string>& arguments) {
     return MenuSwitch::None;
 }
 
+bool AsksForUsage(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return false;
+    for (const std::string_view help : {"/?", "-h", "--help"})
+        if (IsSwitch(arguments.front(), help)) return true;
+    return false;
+}
+
+std::string UsageText() {
+    return "Korvella converts Flash Video (.flv) files into audio files.\r\n"
+           "\r\n"
+           "Usage:\r\n"
+           "  korvella [file or folder ...]\r\n"
+           "      Opens the window with the files listed (folders are searched for .flv files).\r\n"
+           "  korvella /AUTOMATE [/EXIT] file or folder ...\r\n"
+           "      Converts them at once with the saved settings and writes a line per file.\r\n"
+           "      /EXIT ends the program when the batch is over, with exit code\r\n"
+           "      0 every file converted, 2 any failed or skipped, 1 nothing to convert,\r\n"
+           "      3 the output folder is missing.\r\n"
+           "  korvella /REGISTER | /UNREGISTER\r\n"
+           "      Adds (removes) \"Convert To MP3...\" in the file manager's menu for you alone.\r\n"
+           "  korvella /? | -h | --help\r\n"
+           "      Shows this text.\r\n";
+}
+
 bool HasFlvExtension(std::string_view path) {
     const std::string name = FileNamePart(path);
     const size_t dot = name.rfind('.');

@@ -28,6 +28,12 @@ bool ExitsWhenDone(const std::vector<std::string>& arguments);
 enum class MenuSwitch { None, Register, Unregister };
 MenuSwitch MenuRegistrationSwitch(const std::vector<std::string>& arguments);
 
+// Whether the arguments ask for the usage: the first is "/?", "-h" or "--help" (any case).
+bool AsksForUsage(const std::vector<std::string>& arguments);
+
+// The usage text: the command line's forms, switches and exit codes, lines ended by "\r\n".
+std::string UsageText();
+
 // True when the extension of the path's name, lower-cased, is ".flv".
 bool HasFlvExtension(std::string_view path);
 

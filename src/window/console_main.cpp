@@ -116,6 +116,10 @@ int main() {
     std::wstring command = L"\"" + program + L"\"" + std::wstring(ArgumentsOf(GetCommandLineW()));
     const std::vector<std::string> arguments = korvella::window::SplitCommandLine(korvella::win::WideToUtf8(command));
     const bool automated = arguments.size() > 1 && korvella::window::IsAutomateSwitch(arguments[1]);
+    if (korvella::window::AsksForUsage(std::vector<std::string>(arguments.begin() + 1, arguments.end()))) {
+        WriteOutput(GetStdHandle(STD_OUTPUT_HANDLE), korvella::window::UsageText());
+        return 0;
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -40,6 +40,12 @@ int ListRows::Find(uint32_t id) const {
 
 int ListRows::Selected() const { return ListView_GetNextItem(list_, -1, LVNI_SELECTED); }
 
+std::vector<int> ListRows::SelectedRows() const {
+    std::vector<int> rows;
+    for (int row = Selected(); row >= 0; row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) rows.push_back(row);
+    return rows;
+}
+
 std::vector<uint32_t> ListRows::Add(std::vector<RowTexts> rows) {
     std::vector<uint32_t> added;
     added.reserve(rows.size());
@@ -61,7 +67,6 @@ void ListRows::Remove(int row) {
     paths_.erase(Cell(row, kPathColumn));
     texts_.erase(id);
     progress_.erase(id);
-    details_.erase(id);
     roots_.erase(id);
     ids_.erase(ids_.begin() + row);
     places_.clear();
@@ -75,7 +80,6 @@ void ListRows::Clear() {
     ids_.clear();
     places_.clear();
     progress_.clear();
-    details_.clear();
     roots_.clear();
     ListView_DeleteAllItems(list_);
 }
@@ -85,6 +89,19 @@ void ListRows::Move(int source, int target) {
     const int place = source < target ? target + 1 : target;
     ids_.insert(ids_.begin() + place, id);
     ids_.erase(ids_.begin() + (place <= source ? source + 1 : source));
+    places_.clear();
+    InvalidateRect(list_, nullptr, FALSE);
+}
+
+void ListRows::MoveRows(const std::vector<int>& sources, int target) {
+    if (sources.empty() || std::find(sources.begin(), sources.end(), target) != sources.end()) return;
+    const uint32_t anchor = Id(target);
+    const bool down = sources.front() < target;
+    std::vector<uint32_t> moving;
+    for (const int row : sources) moving.push_back(Id(row));
+    std::erase_if(ids_, [&](uint32_t id) { return std::find(moving.begin(), moving.end(), id) != moving.end(); });
+    const auto at = std::find(ids_.begin(), ids_.end(), anchor) + (down ? 1 : 0);
+    ids_.insert(at, moving.begin(), moving.end());
     places_.clear();
     InvalidateRect(list_, nullptr, FALSE);
 }

@@ -2,7 +2,7 @@
 // ListRows: the rows of the conversion list, a report-style list view the window owns. The list
 // is virtual (LVS_OWNERDATA): the rows' texts live here and the list asks for the ones it shows
 // (LVN_GETDISPINFO), so tens of thousands of rows cost the list nothing but their number. Each
-// row has five texts (File, Format, Path, Duration, Status) and an id of its own that stays with
+// row has six texts (File, Format, Path, Duration, Status, Details) and an id of its own that stays with
 // it when rows move, so the batch and the probes can follow a row through any edit of the list.
 // The rows' paths are the intake's duplicate set. A row being converted shows its progress as a
 // bar drawn in its Status cell behind the text.
@@ -23,7 +23,11 @@ inline constexpr COLORREF kBarColor = RGB(176, 226, 176);
 inline constexpr COLORREF kBarSelectedColor = RGB(40, 140, 70);
 
 // The list's columns, in order.
-enum Column { kFileColumn = 0, kFormatColumn, kPathColumn, kDurationColumn, kStatusColumn, kColumnCount };
+enum Column {
+    kFileColumn = 0, kFormatColumn, kPathColumn, kDurationColumn, kStatusColumn,
+    kDetailsColumn,  // why the row ended as it did, in plain words
+    kColumnCount
+};
 
 using RowTexts = std::array<std::string, kColumnCount>;
 
@@ -44,7 +48,11 @@ public:
     bool Has(uint32_t id) const { return texts_.count(id) != 0; }
     // A cell of the row with this id, wherever it is now; the list repaints what it shows.
     void SetTextOf(uint32_t id, int column, const std::string& text);
+    // Why the row ended as it did (its Details cell); empty while it has nothing to say.
+    void SetDetails(int row, std::string text) { SetText(row, kDetailsColumn, text); }
+    // The first selected row, or -1; every selected row in list order.
     int Selected() const;
+    std::vector<int> SelectedRows() const;
 
     // Whether a row with this path is listed already.
     bool Contains(const std::string& path) const { return paths_.count(path) != 0; }
@@ -55,13 +63,11 @@ public:
     void Clear();
     // Moves row `source` onto row `target`: below it when moving down, above it when moving up.
     void Move(int source, int target);
+    // Moves rows `sources` (in list order) together, in their order, onto row `target`: below it
+    // when the first of them lies above it, above it otherwise; one row moves as Move does. Nothing
+    // moves when the target is one of them.
+    void MoveRows(const std::vector<int>& sources, int target);
 
-    // Why the row ended as it did ("song.mp3 was written by this batch: written as song (2).mp3").
-    void SetDetails(int row, std::string text) { details_[Id(row)] = std::move(text); }
-    std::string Details(int row) const {
-        const auto found = details_.find(Id(row));
-        return found == details_.end() ? std::string() : found->second;
-    }
     // The scanned folder the row's file was found under; "" for a file added by itself.
     void SetRoot(uint32_t id, std::string root) { roots_[id] = std::move(root); }
     std::string Root(int row) const {
@@ -92,7 +98,7 @@ private:
     std::unordered_map<uint32_t, RowTexts> texts_;
     std::unordered_set<std::string> paths_;
     std::unordered_map<uint32_t, int> progress_;  // rows that show a bar, by id
-    std::unordered_map<uint32_t, std::string> details_, roots_;  // by id
+    std::unordered_map<uint32_t, std::string> roots_;  // by id
     uint32_t nextId_ = 1;
 };
 

@@ -30,6 +30,10 @@ std::string DurationText(int64_t milliseconds) {
     return text;
 }
 
+std::string FormatText(std::string_view video, std::string_view audio) {
+    return std::string(video) + "/" + std::string(audio.empty() && !video.empty() ? "no sound" : audio);
+}
+
 std::string ErrorDisplayText(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
@@ -49,15 +53,24 @@ std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds) {
 }
 
 std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target,
-                          std::string_view note) {
+                          std::string_view details) {
     std::string line(status);
     line.resize(std::max<size_t>(line.size(), 6), ' ');  // the sources line up under each other
     line += " ";
     line += source;
-    if (status != "Done!") return line;
-    line += " -> " + std::string(target);
-    if (!note.empty()) line += " (" + std::string(note) + ")";
+    if (status == "Done!") line += " -> " + std::string(target);
+    if (!details.empty()) line += " (" + std::string(details) + ")";
     return line;
+}
+
+std::string JoinedDetails(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += "; ";
+        text += part;
+    }
+    return text;
 }
 
 }  // namespace korvella::window

@@ -1,6 +1,7 @@
 #pragma once
 // Texts of a conversion-list row and of the error display. Portable: no Windows headers.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ std::string FileCaption(std::string_view path);
 // rounded toward zero; minutes have no upper bound. Negative times show as 0:00.
 std::string DurationText(int64_t milliseconds);
 
+// The Format column: "video/audio" by their codecs' names; a video without an audio track says
+// so in the audio half ("Sorenson Spark/no sound"), a file the probe could not read shows "/".
+std::string FormatText(std::string_view video, std::string_view audio);
+
 // What a batch came to, for the status bar: the counts that are not zero and the time it took,
 // "12 converted, 1 failed, 2 skipped in 3:07"; "Nothing converted in 0:05" when all are zero.
 // Rows whose target existed and was left as it was are "already there".
@@ -28,11 +33,15 @@ struct BatchCounts {
 };
 std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds);
 
-// The console's line for a finished row: its status, then the source, and for a converted row
-// the file written and how its audio got there when it was not plainly encoded:
-// "Done!  D:\Video\clip.flv -> D:\Music\clip.m4a (audio copied)", "Failed D:\Video\bad.flv".
+// The console's line for a finished row: its status, then the source, for a converted row the
+// file written, and the row's Details in brackets when it has any:
+// "Done!  D:\Video\clip.flv -> D:\Music\clip.m4a (audio copied)",
+// "Failed D:\Video\bad.flv (not a video or audio file, or damaged)".
 std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target,
-                          std::string_view note = "");
+                          std::string_view details = "");
+
+// Details of a row joined into one text: the non-empty parts, separated by "; ".
+std::string JoinedDetails(std::initializer_list<std::string_view> parts);
 
 // What the error display shows for an error message: a full stop is added when the last
 // character sorts after '.'.

@@ -33,6 +33,10 @@ std::vector<std::string> Arguments() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace korvella::window;
     const std::vector<std::string> arguments = Arguments();
+    if (AsksForUsage(arguments)) {  // korvella.com prints it on the console itself
+        MessageBoxA(nullptr, UsageText().c_str(), kApplicationTitle, MB_ICONINFORMATION | MB_OK);
+        return 0;
+    }
     if (const MenuSwitch menu = MenuRegistrationSwitch(arguments); menu != MenuSwitch::None) {
         try {  // the context menu for this user only; no window
             menu == MenuSwitch::Register ? korvella::shellext::RegisterForUser(ProgramFolder())

@@ -334,7 +334,7 @@ void Tmainform::FormClose() {
     const RECT& outer = placement.rcNormalPosition;
     cfg.width = win::UnscaleForDpi(outer.right - outer.left, dpi_);
     cfg.height = win::UnscaleForDpi(outer.bottom - outer.top, dpi_);
-    for (int i = 0; i < 5; ++i) cfg.col[i] = win::UnscaleForDpi(ListView_GetColumnWidth(Item(IDC_FILES), i), dpi_);
+    for (int i = 0; i < kColumnCount; ++i) cfg.col[i] = win::UnscaleForDpi(ListView_GetColumnWidth(Item(IDC_FILES), i), dpi_);
     for (const std::string& problem : settings::SaveSettings(cfg)) ShowError(problem);
     settingsform_.reset();
     batch_.reset();  // stops a running job and waits for its worker
@@ -463,6 +463,7 @@ void Tmainform::ShowListMenu(int x, int y) {
 // ---------------------------------------------------------------------------------------------
 // The list
 
+// The first of the selected rows.
 void Tmainform::FileProperties1Click() {
     const int row = SelectedRow();
     if (row < 0 || !FileInfo) return;
@@ -486,21 +487,32 @@ void Tmainform::RemoveRow(int row) {
     rows_->Remove(row);
 }
 
+void Tmainform::ShowRowCount() {
+    if (batchStarted_) return;
+    const int count = RowCount();
+    const std::string text = count == 0 ? "" : std::to_string(count) + (count == 1 ? " file" : " files");
+    SetWindowTextA(Item(IDC_STATUSBAR), text.c_str());
+}
+
+// Every selected row, from the bottom up so the rows above keep their places.
 void Tmainform::delete_() {
-    const int row = SelectedRow();
-    if (row >= 0) RemoveRow(row);
+    const std::vector<int> selected = rows_->SelectedRows();
+    for (auto row = selected.rbegin(); row != selected.rend(); ++row) RemoveRow(*row);
+    ShowRowCount();
 }
 
 void Tmainform::Clear() {
     batch_->Clearing();
     probes_->ForgetAll();
     rows_->Clear();
+    ShowRowCount();
 }
 
+// The selected rows move together onto the row dropped on (see ListRows::MoveRows).
 void Tmainform::filesDragDrop(int target) {
-    const int source = SelectedRow();
-    if (target < 0 || source < 0) return;
-    rows_->Move(source, target);
+    const std::vector<int> selected = rows_->SelectedRows();
+    if (target < 0 || selected.empty()) return;
+    rows_->MoveRows(selected, target);
     ListView_SetItemState(Item(IDC_FILES), -1, 0, LVIS_SELECTED);
 }
 
@@ -537,6 +549,7 @@ void Tmainform::AutomatedContinuation() {
     if (automatedBatchStarted_) return;
     // Nothing to convert: the process ends at once with exit code 1, without the window's
     // close handling (no settings are saved).
+    if (report_) report_("Nothing to convert: no .flv file was named or found in the folders named");
     exitCode_ = 1;
     ended_ = true;
     folderlist.clear();

@@ -96,7 +96,10 @@ public:
     settings::Tsettingsform& SettingsForm() { return *settingsform_; }
 
     // The batch (window/batch_controller.h).
-    void Convert() { batch_->Convert(); }
+    void Convert() {
+        batch_->Convert();
+        if (batch_->converting()) batchStarted_ = true;
+    }
     void Cancel();  // Stop: the batch and a folder scan
 
     // Window lifecycle.
@@ -114,11 +117,13 @@ public:
 
     int RowCount() const { return rows_->Count(); }
     std::string RowText(int row, int column) const { return rows_->Text(row, column); }
-    std::string RowDetails(int row) const { return rows_->Details(row); }
+    std::string RowDetails(int row) const { return rows_->Text(row, kDetailsColumn); }
     int SelectedRow() const { return rows_->Selected(); }
     int RowProgress(int row) const { return rows_->Progress(row); }  // drawn in its Status cell; -1: none
     int Progress() const;
     std::string StatusText() const;  // the status bar under the list
+    // Until a batch has run, the status bar shows how many rows the list has ("12 files").
+    void ShowRowCount();
     const BatchController& Batch() const { return *batch_; }
     update::TmGetNewVer& Updater() { return *updater_; }
 
@@ -185,6 +190,7 @@ private:
 
     // Intake.
     bool dragging_ = false;
+    bool batchStarted_ = false;  // a batch has run: the status bar says what it came to
 
     // Scan.
     bool scanning_ = false;

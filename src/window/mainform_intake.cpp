@@ -47,9 +47,11 @@ void Tmainform::AddRows(const std::vector<std::string>& paths, const std::vector
         if (scanned) rows_->SetRoot(ids[i], ScanRoot(*scanned, added[i]));
         probes_->Probe(ids[i], added[i]);
     }
-    // One selected row at a time, the last one added: the list (LVS_SINGLESEL) drops the previous
-    // selection itself.
-    ListView_SetItemState(Item(IDC_FILES), rows_->Count() - 1, LVIS_SELECTED, LVIS_SELECTED);
+    // The last row added is the one selected (and the one the keyboard goes on from).
+    ListView_SetItemState(Item(IDC_FILES), -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(Item(IDC_FILES), rows_->Count() - 1, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    ShowRowCount();
 }
 
 void Tmainform::AddFiles() {

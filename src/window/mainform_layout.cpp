@@ -48,7 +48,8 @@ constexpr ToolButton kToolButtons[] = {
     {IDM_SETTINGS, "Settings"}, {IDM_CONTENTS, "Help"},
 };
 
-constexpr const char* kColumnHeaders[] = {"File", "Format", "Path", "Duration", "Status"};
+constexpr const char* kColumnHeaders[] = {"File", "Format", "Path", "Duration", "Status", "Details"};
+static_assert(std::size(kColumnHeaders) == kColumnCount);
 
 }  // namespace
 
@@ -83,7 +84,7 @@ void Tmainform::CreateToolBar() {
 void Tmainform::CreateColumns() {
     HWND list = Item(IDC_FILES);
     ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kColumnCount; ++i) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         column.pszText = const_cast<char*>(kColumnHeaders[i]);

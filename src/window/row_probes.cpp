@@ -47,8 +47,8 @@ void RowProbes::ForgetAll() {
 void RowProbes::Fill(std::vector<Answer> answers) {
     for (Answer& a : answers) {
         if (rows_.Has(a.id)) {
-            // Either name may be empty; a file the probe cannot read shows "/" and 0:00.
-            rows_.SetTextOf(a.id, kFormatColumn, a.probe.videoCodec + "/" + a.probe.audioCodec);
+            // A file the probe cannot read shows "/" and 0:00.
+            rows_.SetTextOf(a.id, kFormatColumn, FormatText(a.probe.videoCodec, a.probe.audioCodec));
             rows_.SetTextOf(a.id, kDurationColumn, DurationText(a.probe.duration));
             audio_[a.id] = SourceAudio{a.probe.audioFormat, a.probe.audioProfile, a.probe.samplingRate,
                                        a.probe.channels, a.probe.bitRate};

@@ -78,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckExtract(output, output.substr(0, control % 8), back.substr(0, control / 32));
     CheckSplit(output, ':');
     CheckSplit(output, static_cast<char>(control));
+    // The failure reason is one line of the output at most, whatever the output.
+    const std::string reason = FailureReason(output);
+    Check(reason.size() <= output.size() + 64 && reason.find_first_of("\r\n") == std::string::npos);
     return 0;
 }

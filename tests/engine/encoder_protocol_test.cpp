@@ -310,4 +310,29 @@ TEST(EncoderFailed, Table) {
     }
 }
 
+// What a failed encoder said, as the user reads it: the common causes in words, otherwise the last
+// line that says something.
+TEST(FailureReason, Table) {
+    const struct { const char* output; const char* reason; } cases[] = {
+        {"Z:\\clips\\x.flv: Invalid data found when processing input\r\n", "not a video or audio file, or damaged"},
+        {"[mov,mp4 @ 0x1] moov atom not found\nZ:\\x.mp4: Invalid data found when processing input\n",
+         "not a video or audio file, or damaged"},
+        {"Output #0, mp3, to 'a.mp3':\r\nOutput file #0 does not contain any stream\r\n", "it has no sound"},
+        {"Stream map '0:a:0' matches no streams.\nTo ignore this, add a trailing '?' to the map.\n", "it has no sound"},
+        {"size=  512kB time=00:00:31.00 bitrate= 135.3kbits/s\r"
+         "[mp3 @ 0x1] Error writing trailer: No space left on device\r\nConversion failed!\r\n",
+         "the disk is full"},
+        {"Z:\\out\\a.korvella-partial.mp3: Permission denied\r\n", "access denied"},
+        {"Decoder (codec dts) not found for input stream #0:1\n", "its sound is in a codec this build cannot decode"},
+        {"Z:\\gone.flv: No such file or directory\n", "a file or folder it needs is missing"},
+        // Otherwise the encoder's own last word, without the progress and the closing line.
+        {"Input #0, flv\r\n[aac @ 0x2] Too many bits per frame requested\r\n"
+         "size=   1kB time=00:00:00.50 bitrate=  1.0kbits/s speed=1x\r\nConversion failed!\r\n",
+         "[aac @ 0x2] Too many bits per frame requested"},
+        {"", ""},
+        {"\r\n\r\nConversion failed!\r\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FailureReason(c.output), c.reason) << c.output;
+}
+
 }  // namespace

@@ -82,12 +82,12 @@ TEST(MediaInfoDll, TagsOfTheContainer) {
     EXPECT_EQ(mp3.Genre(), L"Synthwave");
     EXPECT_EQ(mp3.Copyright(), L"(c) Korvella Tests");
 
-    // The library reads a Flash Video's title from its metadata, but keeps "genre" and
-    // "copyright" there only under their own lower-case names, which are not asked for.
+    // The library reads a Flash Video's title from its metadata, and keeps "genre" and
+    // "copyright" there under their own lower-case names.
     TMediaInfoDll flv(TestData("tags.flv"));
     EXPECT_EQ(flv.Title(), L"Night Drive");
-    EXPECT_EQ(flv.Genre(), L"");
-    EXPECT_EQ(flv.Copyright(), L"");
+    EXPECT_EQ(flv.Genre(), L"Synthwave");
+    EXPECT_EQ(flv.Copyright(), L"(c) Korvella Tests");
 }
 
 TEST(MediaInfoDll, TagsForTheOutputs) {

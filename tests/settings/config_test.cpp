@@ -16,7 +16,7 @@ struct Entry {
     Stored value;
 };
 
-// What a first start saves: all 40 values, in the registry's order, with their types: the 22 the
+// What a first start saves: all 41 values, in the registry's order, with their types: the 22 the
 // program has always kept, then the ones added beside them.
 const Entry firstStart[] = {
     {"path", std::string("C:\\Apps\\Korvella\\")},
@@ -28,7 +28,7 @@ const Entry firstStart[] = {
     {"width", -1},
     {"height", -1},
     {"openfolder", 0},
-    {"col0", 260},
+    {"col0", 130},
     {"col1", 160},
     {"col2", 0},
     {"col3", 80},
@@ -42,7 +42,7 @@ const Entry firstStart[] = {
     {"recurse", 0},
     {"askoverwrite", 1},
     {"jobs", 0},
-    {"continueonerror", 0},
+    {"continueonerror", 1},
     {"mp3copy", 1},
     {"m4asrate", 1},
     {"m4amode", 1},
@@ -59,6 +59,7 @@ const Entry firstStart[] = {
     {"loudness", 0},
     {"keeptree", 0},
     {"whenexists", 0},
+    {"col5", 120},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {
@@ -89,7 +90,7 @@ TEST(Settings, FirstStartTakesEveryDefaultAndSavesAllValues) {
     config c = Load(empty);
     EXPECT_EQ(c, DefaultSettings(machine));
     EXPECT_EQ(c.output, "C:\\Users\\ann\\Music");
-    EXPECT_EQ(std::vector<int32_t>(c.col.begin(), c.col.end()), (std::vector<int32_t>{260, 160, 0, 80, 80}));
+    EXPECT_EQ(std::vector<int32_t>(c.col.begin(), c.col.end()), (std::vector<int32_t>{130, 160, 0, 80, 80, 120}));
     EXPECT_TRUE(c.askoverwrite);
     EXPECT_FALSE(c.samefolder || c.recurse || c.openfolder);
 
@@ -110,7 +111,7 @@ TEST(Settings, SavedRecordLoadsBackUnchanged) {
     c.askoverwrite = false;
     c.width = 812;
     c.height = 533;
-    c.col = {1, 2, 3, 4, 5};
+    c.col = {1, 2, 3, 4, 5, 6};
     c.codec = 1;
     c.mp3srate = 6;
     c.mp3mode = 0;

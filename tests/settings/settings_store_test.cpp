@@ -128,7 +128,7 @@ TEST_F(SettingsStore, SaveWritesAllValuesWithTheirTypesAndLoadsBack) {
                            "wavsrate", "wavmode", "recurse", "askoverwrite", "jobs", "continueonerror",
                            "mp3copy", "m4asrate", "m4amode", "m4abitrate", "opusmode", "opusbitrate",
                            "flaclevel", "flacsrate", "flacmode", "flacbits", "tags", "nametags", "cover",
-                           "loudness", "keeptree", "whenexists"};
+                           "loudness", "keeptree", "whenexists", "col5"};
     EXPECT_EQ(ReadAll().size(), std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)  // the five texts come first
         EXPECT_EQ(Find(names[i]).type, i < 5 ? DWORD(REG_SZ) : DWORD(REG_DWORD)) << names[i];
@@ -173,7 +173,7 @@ TEST_F(SettingsStore, StoredValuesOfOtherProgramsAndUsersAreKept) {
     EXPECT_TRUE(c.samefolder);
     EXPECT_EQ(c.width, -1);
     EXPECT_EQ(c.height, -1);
-    EXPECT_EQ(c.col[0], 260);
+    EXPECT_EQ(c.col[0], 130);
     EXPECT_EQ(c.mp3bitrate, 5);
     EXPECT_EQ(c.wavsrate, 1);
 
@@ -181,7 +181,7 @@ TEST_F(SettingsStore, StoredValuesOfOtherProgramsAndUsersAreKept) {
     EXPECT_EQ(Find("path").text, "D:\\Programs\\Korvella\\");
     EXPECT_EQ(Find("samefolder").number, 1);
     EXPECT_EQ(Find("col0").type, DWORD(REG_DWORD));
-    EXPECT_EQ(Find("col0").number, 260);
+    EXPECT_EQ(Find("col0").number, 130);
     EXPECT_EQ(Find("output").type, DWORD(REG_SZ));
     EXPECT_EQ(Find("mp3bitrate").number, 5);
 }
@@ -236,7 +236,7 @@ TEST_F(SettingsStore, RegistryStoreReportsEachFailureByName) {
     UniqueKey readOnly = OpenKey(KEY_READ);
     RegistryKeyStore store(readOnly.get());
     std::vector<std::string> problems = SaveRecord(store, DefaultSettings({"C:\\", ""}));
-    ASSERT_EQ(problems.size(), 37u);
+    ASSERT_EQ(problems.size(), 41u);
     EXPECT_EQ(problems.front(), "Failed to set data for 'path'");
-    EXPECT_EQ(problems.back(), "Failed to set data for 'whenexists'");
+    EXPECT_EQ(problems.back(), "Failed to set data for 'col5'");
 }

@@ -73,6 +73,10 @@ TEST(BatchEndToEnd, TwoRowsConvertAtOnceAndStopEndsBoth) {
     program.Command(IDM_STOP);
     ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Stopped", "Stopped", "Ready"}; }))
         << program.Cell(0, 4) << " " << program.Cell(1, 4) << " " << program.Cell(2, 4);
+    // Details say why: the row Stop did not let start says so.
+    ASSERT_TRUE(Wait([&] { return program.Column(5)[2] == "not started"; })) << program.Cell(2, 5);
+    EXPECT_EQ(program.Column(5), (Strings{"stopped before the end; the unfinished file was removed",
+                                          "stopped before the end; the unfinished file was removed", "not started"}));
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) EXPECT_FALSE(Exists(out + "\\" + name)) << name;
     Close(program);
     EXPECT_EQ(Settings::Number("jobs"), 2u);
@@ -97,6 +101,10 @@ TEST(BatchEndToEnd, AFailedRowEndsTheBatchUnlessToldToGoOn) {
         const Strings expected = goOn ? Strings{"Failed", "Done!"} : Strings{"Failed", "Ready"};
         ASSERT_TRUE(Wait([&] { return program.Statuses() == expected; }))
             << program.Cell(0, 4) << " " << program.Cell(1, 4);
+        // The failed row says why; a row the halted batch never took up says so.
+        const Strings details = goOn ? Strings{"not a video or audio file, or damaged", "audio copied"}
+                                     : Strings{"not a video or audio file, or damaged", "not started"};
+        ASSERT_TRUE(Wait([&] { return program.Column(5) == details; })) << program.Cell(0, 5) << "|" << program.Cell(1, 5);
         EXPECT_EQ(Exists(out + "\\good.mp3"), goOn != 0);
         // The status bar under the list says what the batch came to (WM_GETTEXT, which the system
         // carries across processes: GetWindowText would not ask the control).
@@ -121,7 +129,7 @@ TEST(BatchEndToEnd, RowsWithOneTargetTakeTurns) {
     ASSERT_TRUE(program.Main());
     program.Command(IDM_CONVERT);
     const Box box = program.WaitBox();
-    EXPECT_EQ(box.text, "This file already exists. Overwrite?");
+    EXPECT_EQ(box.text, "This file already exists. Overwrite?\n" + out + "\\clip.mp3");
     EXPECT_EQ(program.Statuses(), (Strings{"Done!", "Ready"}));
     program.Answer(box, IDYES);
     ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Done!", "Done!"}; }));
@@ -318,9 +326,78 @@ TEST(BatchEndToEnd, AFullDiskFailsTheRowAndLeavesNothing) {
     program.Command(IDM_CONVERT);
     ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Failed", "Done!"}; }))
         << program.Cell(0, 4) << " " << program.Cell(1, 4);
+    EXPECT_EQ(program.Cell(0, 5), "the disk is full");
     EXPECT_FALSE(Exists(out + "\\big.mp3"));
     EXPECT_FALSE(Exists(out + "\\big.korvella-partial.mp3"));
     EXPECT_TRUE(Exists(out + "\\small.mp3"));
     Close(program);
     DeleteFileA((out + "\\small.mp3").c_str());
+}
+
+// Each failed row says why in its Details column, in words for the common causes; a new batch
+// clears what the last one said of the rows it takes up, and without "Go on with the next file
+// when one fails" (on by default) every row is tried.
+TEST(BatchEndToEnd, FailedRowsSayWhy) {
+    const struct { const char* fixture; const char* name; const char* format; const char* details; } cases[] = {
+        {"empty.flv", "empty.flv", "/", "the file is empty"},
+        {"not_media.flv", "text.flv", "/", "not a video or audio file, or damaged"},
+        {"wild\\video-only.flv", "silent.flv", "/no sound", "it has no sound"},
+        {"clip20.flv", "good.flv", "/", "audio copied"},
+    };
+    const std::string in = EmptyFolder("e2e\\why-in");
+    const std::string out = EmptyFolder("e2e\\why-out");
+    Strings names;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(CopyFileA(TestData(c.fixture).c_str(), (in + "\\" + c.name).c_str(), FALSE)) << c.fixture;
+        names.push_back(c.name);
+    }
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("askoverwrite", 0);
+    Settings::Set("jobs", 1);
+    Program program(Quoted(in, names));
+    ASSERT_TRUE(program.Main());
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Failed", "Failed", "Failed", "Done!"}; }))
+        << program.Cell(0, 4) << " " << program.Cell(1, 4) << " " << program.Cell(2, 4) << " " << program.Cell(3, 4);
+    for (int row = 0; row < 4; ++row) {
+        const auto& c = cases[row];
+        EXPECT_EQ(program.Cell(row, 5), c.details) << c.name;
+        EXPECT_TRUE(Wait([&] { return program.Cell(row, 1).find(c.format) != std::string::npos; }))
+            << c.name << ": " << program.Cell(row, 1);
+    }
+    // The good file is replaced by text: its row fails this time, and the failed ones keep failing.
+    std::ofstream(in + "\\good.flv", std::ios::trunc) << "not a video";
+    program.Command(IDM_CONVERT);
+    ASSERT_TRUE(Wait([&] { return program.Cell(3, 5) == "not a video or audio file, or damaged"; }))
+        << program.Cell(3, 5);
+    EXPECT_EQ(program.Cell(0, 5), "the file is empty");
+    Close(program);
+}
+
+// MP3 allows at most 160 kbit/s at 16 to 24 kHz and 64 kbit/s at 8 to 12 kHz: a row encoded lower
+// than chosen says so; one whose rates go together says nothing.
+TEST(BatchEndToEnd, Mp3EncodedLowerThanChosenSaysSo) {
+    const struct { DWORD srate, bitrate; const char* details; } cases[] = {
+        {3, 0, "encoded at 160 kbit/s, the most 22050 Hz allows"},  // 22050 Hz, 320 kbit/s
+        {5, 5, "encoded at 64 kbit/s, the most 11025 Hz allows"},   // 11025 Hz, 128 kbit/s
+        {1, 0, ""},                                                 // 44100 Hz, 320 kbit/s
+    };
+    const std::string in = FolderOf("e2e\\rates-in", "clip20.flv", {"clip.flv"});
+    const std::string out = EmptyFolder("e2e\\rates-out");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.details);
+        Settings::Remove();
+        Settings::Set("output", out);
+        Settings::Set("askoverwrite", 0);
+        Settings::Set("mp3srate", c.srate);
+        Settings::Set("mp3bitrate", c.bitrate);
+        Settings::Set("mp3copy", 0);  // encoded, never copied
+        Program program(Quoted(in, {"clip.flv"}));
+        ASSERT_TRUE(program.Main());
+        program.Command(IDM_CONVERT);
+        ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Done!"; })) << program.Cell(0, 4);
+        EXPECT_EQ(program.Cell(0, 5), c.details);
+        Close(program);
+    }
 }

@@ -119,13 +119,15 @@ TEST_F(MainformTest, RefusalsShowTheirMessageAndChangeNothing) {
     form_->SetScanning(true);
     Command(IDM_CONVERT);  // a folder scan runs
     form_->SetScanning(false);
-    ASSERT_EQ(dialogs_.shown.size(), 3u);
+    ASSERT_EQ(dialogs_.shown.size(), 4u);
+    const std::string create = "The output folder " + dir_ + "\\missing does not exist. Create it?";
     const struct { const char* text; const char* caption; UINT icon; bool owned; } expected[] = {
         {"Conversion list is empty. Please add files before start conversion.", "Warning!", MB_ICONWARNING, false},
+        {create.c_str(), "Confirmation", MB_ICONQUESTION, true},  // answered No
         {"Output folder does not exists! Please select another folder.", "Error!", MB_ICONERROR, false},
         {"Conversion already started", "Operation in progress", MB_ICONWARNING, true},
     };
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(dialogs_.shown[i].text, expected[i].text);
         EXPECT_EQ(dialogs_.shown[i].caption, expected[i].caption);
         EXPECT_EQ(dialogs_.shown[i].flags & MB_ICONMASK, expected[i].icon);
@@ -138,11 +140,11 @@ TEST_F(MainformTest, RefusalsShowTheirMessageAndChangeNothing) {
     Command(IDM_CONVERT);
     Command(IDM_CONVERT);
     EXPECT_FALSE(form_->FormCloseQuery());
-    ASSERT_EQ(dialogs_.shown.size(), 5u);
-    EXPECT_EQ(dialogs_.shown[3].text, "Conversion already started");
-    EXPECT_EQ(dialogs_.shown[4].text, "Operation in progress. Please wait...");
-    EXPECT_EQ(dialogs_.shown[4].caption, "Operation in progress");
-    EXPECT_EQ(dialogs_.shown[4].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    ASSERT_EQ(dialogs_.shown.size(), 6u);
+    EXPECT_EQ(dialogs_.shown[4].text, "Conversion already started");
+    EXPECT_EQ(dialogs_.shown[5].text, "Operation in progress. Please wait...");
+    EXPECT_EQ(dialogs_.shown[5].caption, "Operation in progress");
+    EXPECT_EQ(dialogs_.shown[5].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(form_->FormCloseQuery());
 }
@@ -160,11 +162,15 @@ TEST_F(MainformTest, OverwriteQuestionYesNewNameOrSkip) {
     EXPECT_EQ(ReadFile(Out("rename.mp3")), "old");
     EXPECT_GT(ReadFile(Out("renamed.mp3")).size(), 200000u);
     EXPECT_EQ(ReadFile(Out("skip.mp3")), "old");
-    EXPECT_EQ(dialogs_.shown.size(), 3u);
-    for (const auto& m : dialogs_.shown) {
-        EXPECT_EQ(m.text, "This file already exists. Overwrite?");
+    ASSERT_EQ(dialogs_.shown.size(), 3u);
+    const char* asked[] = {"yes.mp3", "rename.mp3", "skip.mp3"};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& m = dialogs_.shown[i];
+        // The file it is about, on a line under the question; owned by the main window.
+        EXPECT_EQ(m.text, "This file already exists. Overwrite?\n" + Out(asked[i]));
         EXPECT_EQ(m.caption, "Confirmation");
         EXPECT_EQ(m.flags, static_cast<UINT>(MB_ICONQUESTION | MB_YESNO));
+        EXPECT_TRUE(m.owned);
     }
     EXPECT_EQ(dialogs_.lastFilter, "MP3 files (*.mp3)|*.mp3/mp3");
     EXPECT_EQ(dialogs_.saveFolders, (Strings{cfg.output, cfg.output}));
@@ -251,6 +257,7 @@ TEST_F(MainformTest, NeverConvertsAFileOntoItself) {
     // files' identity decides, not the texts.
     cfg.askoverwrite = true;
     cfg.samefolder = false;
+    ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), -1, 0, LVIS_SELECTED);
     ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), 0, LVIS_SELECTED, LVIS_SELECTED);
     Command(IDM_DELETE);
     const std::string clip = dir_ + "\\in\\clip.flv";
@@ -399,7 +406,10 @@ TEST_F(MainformTest, BatchFollowsItsRowsWhenTheListChanges) {
     auto processing = [&](int row) {
         ASSERT_TRUE(WaitFor([&] { return form_->RowText(row, kStatusColumn) == "Processing..."; }));
     };
-    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+    auto select = [&](int row) {  // a click: that row alone is selected
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    };
 
     // The edits below run on this thread without serving messages, so no conversion can report
     // in between. A row moves above the running one: the running row keeps its status.
@@ -445,7 +455,10 @@ TEST_F(MainformTest, BatchFollowsItsRowsWhenTheListChanges) {
 // again: every row the batch has not converted yet is still converted, none twice.
 TEST_F(MainformTest, NoRowIsPassedOverWhenTheListChangesBeforeAStoppedRowReports) {
     HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
-    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+    auto select = [&](int row) {  // a click: that row alone is selected
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    };
     const struct { const char* edit; std::function<void()> apply; Strings captions; } cases[] = {
         {"the row above is deleted", [&] { select(0); Command(IDM_DELETE); }, {"b", "c"}},
         {"a row below moves to the top", [&] { select(1); form_->filesDragDrop(0); }, {"b", "x", "c"}},
@@ -518,7 +531,10 @@ TEST_F(MainformTest, SeveralRowsConvertAtOnceAndFollowTheirRows) {
     cfg.jobs = 2;
     for (const char* n : {"a.flv", "b.flv", "c.flv", "d.flv"}) form_->addfile(Source("clip300.flv", n));
     HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
-    auto select = [&](int row) { ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED); };
+    auto select = [&](int row) {  // a click: that row alone is selected
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    };
     Command(IDM_CONVERT);
     EXPECT_EQ(Statuses(), (Strings{"Processing...", "Processing...", "Ready", "Ready"}));
     ASSERT_TRUE(WaitFor([&] { return form_->Progress() > 0; }));  // the batch's share: both rows' positions

@@ -181,9 +181,10 @@ TEST(ConsoleCompanion, CmdGetsTheLinesAndTheExitCodeOfARealRun) {
          {"Done!  " + in + "\\" + kForeignName + ".flv -> " + out + "\\" + kForeignName + ".mp3", "1 converted in 0:"},
          "code=0"},
         {"a failure", {"a.flv"}, {"b.flv"},
-         {"Done!  " + in + "\\a.flv -> " + out + "\\a.mp3", "Failed " + in + "\\b.flv", "1 converted, 1 failed in 0:"},
+         {"Done!  " + in + "\\a.flv -> " + out + "\\a.mp3",
+          "Failed " + in + "\\b.flv (not a video or audio file, or damaged)", "1 converted, 1 failed in 0:"},
          "code=2"},
-        {"nothing to convert", {}, {}, {}, "code=1"},
+        {"nothing to convert", {}, {}, {"Nothing to convert"}, "code=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +205,19 @@ TEST(ConsoleCompanion, CmdGetsTheLinesAndTheExitCodeOfARealRun) {
             ASSERT_NE(at, std::string::npos) << line << "\nin:\n" << output;
         }
         EXPECT_NE(output.find(std::string(c.code) + "\r\n", at), std::string::npos) << output;
+    }
+}
+
+// The usage goes to the console, whichever way it is asked for, and ends with exit code 0; no
+// window opens.
+TEST(ConsoleCompanion, PrintsTheUsage) {
+    for (const char* ask : {"/?", "-h", "--HELP"}) {
+        SCOPED_TRACE(ask);
+        CmdRun run(Dist(), std::string("korvella ") + ask);
+        const std::string output = run.Ended();
+        EXPECT_NE(output.find("korvella /AUTOMATE [/EXIT] file or folder ...\r\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("3 the output folder is missing."), std::string::npos) << output;
+        EXPECT_NE(output.find("code=0\r\n"), std::string::npos) << output;
     }
 }
 

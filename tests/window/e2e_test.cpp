@@ -92,8 +92,13 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     Program program("", "", true, ProgramWithScriptedEncoder("e2e\\scripted-program"));
     ASSERT_TRUE(program.Main());
 
+    // Asked first whether to create it; No gives the message.
     program.Command(IDM_CONVERT);
     Box box = program.WaitBox();
+    EXPECT_EQ(box.text, "The output folder " + out + " does not exist. Create it?");
+    EXPECT_EQ(box.caption, "Confirmation");
+    program.Answer(box, IDNO);
+    box = program.WaitBox();
     EXPECT_EQ(box.text, "Output folder does not exists! Please select another folder.");
     EXPECT_EQ(box.caption, "Error!");
     // Icon handles mean nothing in another process; within the program the system's icons
@@ -149,6 +154,29 @@ TEST(EndToEnd, RefusalsAndTheBusyWindowShowTheirBoxes) {
     EXPECT_TRUE(program.Exited());
 }
 
+// Yes to the question creates the missing output folder, however deep, and the batch runs into it.
+TEST(EndToEnd, AMissingOutputFolderIsCreatedOnYes) {
+    const std::string parent = EmptyFolder("e2e\\created");
+    const std::string out = parent + "\\music\\new";
+    DeleteFileA((out + "\\clip20.mp3").c_str());  // an earlier run's
+    RemoveDirectoryA(out.c_str());
+    RemoveDirectoryA((parent + "\\music").c_str());
+    Settings::Remove();
+    Settings::Set("output", out);
+    Program program("\"" + TestData("clip20.flv") + "\"");
+    ASSERT_TRUE(program.Main());
+    ASSERT_TRUE(Wait([&] { return program.Rows() == 1; }));
+    program.Command(IDM_CONVERT);
+    const Box box = program.WaitBox();
+    EXPECT_EQ(box.text, "The output folder " + out + " does not exist. Create it?");
+    EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), program.Main());
+    program.Answer(box, IDYES);
+    ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Done!"; })) << program.Cell(0, 4);
+    EXPECT_NE(GetFileAttributesA((out + "\\clip20.mp3").c_str()), INVALID_FILE_ATTRIBUTES);
+    PostMessageA(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Exited());
+}
+
 TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
     Settings::Remove();
     int savedWidth = 0, savedHeight = 0;
@@ -166,6 +194,8 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
             static_cast<int>(SendMessageA(program.List(), LVM_GETCOLUMNWIDTH, 2, 0)),  // Path: hidden
         };
         EXPECT_EQ(widths[0], 0);
+        // Details, after Status, shows from the start.
+        EXPECT_EQ(SendMessageA(program.List(), LVM_GETCOLUMNWIDTH, 5, 0), 120);
         EXPECT_EQ(Settings::ValueCount(), 0u);  // nothing saved before the window closes
         RECT outer;
         GetWindowRect(program.Main(), &outer);
@@ -175,7 +205,8 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
         PostMessageA(program.Main(), WM_CLOSE, 0, 0);
         ASSERT_TRUE(program.Exited());
     }
-    EXPECT_EQ(Settings::ValueCount(), 34u);  // the 22 kept from the start and the 12 added beside them
+    EXPECT_EQ(Settings::ValueCount(), 35u);  // the 22 kept from the start and the 13 added beside them
+    EXPECT_EQ(Settings::Number("col5"), 120u);
     EXPECT_EQ(Settings::Number("width"), static_cast<DWORD>(savedWidth));
     EXPECT_EQ(Settings::Number("height"), static_cast<DWORD>(savedHeight));
     {
@@ -209,8 +240,12 @@ TEST(EndToEnd, OverwriteQuestionInTheRealBoxes) {
     };
     auto question = [&] {
         const Box box = program.WaitBox();
-        EXPECT_EQ(box.text, "This file already exists. Overwrite?");
+        // The file it asks about, on a line of its own; owned by the main window, which it
+        // disables, so no click reaches Stop or Convert under it.
+        EXPECT_EQ(box.text, "This file already exists. Overwrite?\n" + target);
         EXPECT_EQ(box.caption, "Confirmation");
+        EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), program.Main());
+        EXPECT_FALSE(IsWindowEnabled(program.Main()));
         return box;
     };
 
@@ -230,6 +265,7 @@ TEST(EndToEnd, OverwriteQuestionInTheRealBoxes) {
     ASSERT_TRUE(save.hwnd);
     program.Answer(save, IDCANCEL);
     ASSERT_TRUE(Wait([&] { return program.Cell(0, 4) == "Skipped"; }));
+    EXPECT_EQ(program.Cell(0, 5), "not overwritten; no other name was chosen");
     EXPECT_EQ(size(target), 3u);
 
     program.Command(IDM_CONVERT);

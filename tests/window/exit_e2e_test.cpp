@@ -188,6 +188,7 @@ TEST(ExitWhenDone, StartedFromAConsoleItWritesALinePerFile) {
     ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
     // MP3 audio that fits the MP3 settings was copied, and the line says so.
     EXPECT_EQ(lines[0], "Done!  " + in.folder + "\\a.flv -> " + out + "\\a.mp3 (audio copied)");
-    EXPECT_EQ(lines[1], "Failed " + in.folder + "\\b.flv");
+    // The failed row's line says why, in the words of its Details column.
+    EXPECT_EQ(lines[1], "Failed " + in.folder + "\\b.flv (not a video or audio file, or damaged)");
     EXPECT_EQ(lines[2].rfind("1 converted, 1 failed in 0:", 0), 0u) << lines[2];
 }

@@ -64,8 +64,20 @@ TEST(ListText, RowReportLinesLineTheSourcesUp) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RowReportLine(c.status, "D:\\Video\\clip.flv", "D:\\Music\\clip.mp3"), c.line);
-    // How the audio got there, for a converted row only.
+    // The row's Details follow in brackets, whatever its end.
     EXPECT_EQ(RowReportLine("Done!", "D:\\Video\\clip.flv", "D:\\Music\\clip.m4a", "audio copied"),
               "Done!  D:\\Video\\clip.flv -> D:\\Music\\clip.m4a (audio copied)");
-    EXPECT_EQ(RowReportLine("Failed", "D:\\Video\\clip.flv", "", "decoded to FLAC"), "Failed D:\\Video\\clip.flv");
+    EXPECT_EQ(RowReportLine("Failed", "D:\\Video\\clip.flv", "", "the disk is full"),
+              "Failed D:\\Video\\clip.flv (the disk is full)");
+    EXPECT_EQ(JoinedDetails({"audio copied", "", "written as clip (2).mp3"}), "audio copied; written as clip (2).mp3");
+}
+
+TEST(ListText, FormatTextSaysWhenAVideoHasNoSound) {
+    const struct { const char* video; const char* audio; const char* text; } cases[] = {
+        {"Sorenson Spark", "MP3", "Sorenson Spark/MP3"},
+        {"Sorenson Spark", "", "Sorenson Spark/no sound"},
+        {"", "AAC", "/AAC"},
+        {"", "", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatText(c.video, c.audio), c.text) << c.video << "|" << c.audio;
 }

@@ -165,6 +165,37 @@ TEST_F(MainformTest, DeleteClearAndMovingRows) {
     EXPECT_EQ(form_->RowCount(), 1);
 }
 
+// Shift- and Ctrl-selected rows move together, in their order, and Delete removes them all; the
+// status bar counts the rows until a batch has run.
+TEST_F(MainformTest, SeveralSelectedRowsMoveAndGoTogether) {
+    const Strings names{"a", "b", "c", "d", "e"};
+    for (const std::string& name : names) form_->addfile(Source("clip20.flv", name + ".flv"));
+    EXPECT_EQ(form_->StatusText(), "5 files");
+    HWND list = GetDlgItem(form_->Handle(), IDC_FILES);
+    EXPECT_EQ(ListView_GetSelectedCount(list), 1u);  // the last row added
+    EXPECT_EQ(form_->SelectedRow(), 4);
+
+    const struct { std::vector<int> selected; int target; Strings order; } moves[] = {
+        {{0, 2}, 4, {"b", "d", "e", "a", "c"}},  // down: below the target
+        {{3, 4}, 0, {"a", "c", "b", "d", "e"}},  // up: above the target
+        {{1, 2}, 2, {"a", "c", "b", "d", "e"}},  // onto one of them: nothing
+    };
+    for (const auto& m : moves) {
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        for (const int row : m.selected) ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+        form_->filesDragDrop(m.target);
+        EXPECT_EQ(Captions(), m.order) << m.selected.front() << "->" << m.target;
+    }
+
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    for (const int row : {0, 2, 4}) ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    Command(IDM_DELETE);
+    EXPECT_EQ(Captions(), (Strings{"c", "d"}));
+    EXPECT_EQ(form_->StatusText(), "2 files");
+    Command(IDM_CLEAR);
+    EXPECT_EQ(form_->StatusText(), "");
+}
+
 // Closing while the probes of a large intake still run: the window goes at once, the probes still
 // waiting are dropped, its probe helpers end, and nothing of the intake reaches the list or the
 // run afterwards.

@@ -70,7 +70,7 @@ TEST(PortableSettings, ConvertsWithTheFileAndSavesIntoItNotTheRegistry) {
     EXPECT_EQ(saved.rfind("; kept across upgrades\r\n[Settings]\r\noutput=" + portable.out + "\r\ncodec=1\r\njobs=1\r\n", 0),
               0u)
         << saved;
-    for (const char* line : {"\r\nwidth=", "\r\ncol0=260\r\n", "\r\nmp3bitrate=5\r\n", "\r\naskoverwrite=1\r\n"})
+    for (const char* line : {"\r\nwidth=", "\r\ncol0=130\r\n", "\r\nmp3bitrate=5\r\n", "\r\naskoverwrite=1\r\n"})
         EXPECT_NE(saved.find(line), std::string::npos) << line;
     EXPECT_FALSE(SettingsKeyExists());
     EXPECT_FALSE(Exists(portable.ini + ".new"));

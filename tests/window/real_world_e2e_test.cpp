@@ -50,6 +50,7 @@ TEST(RealWorldFlv, EveryAudioCodecConvertsAndAVideoOnlyFileFailsWithoutAFile) {
         },
         180000));
     EXPECT_EQ(program.Cell(rows - 1, 4), "Failed");
+    EXPECT_EQ(program.Cell(rows - 1, 5), "it has no sound");
     for (int row = 0; row < rows - 1; ++row) {
         EXPECT_EQ(program.Cell(row, 4), "Done!") << good[row];
         EXPECT_TRUE(Exists(out + "\\" + good[row] + ".mp3")) << good[row];
