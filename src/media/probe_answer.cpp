@@ -56,7 +56,16 @@ std::string AnswerLine(const ProbeAnswer& a) {
     line += '\t';
     AppendText(line, a.audioProfile);
     line += '\t' + std::to_string(a.samplingRate) + '\t' + std::to_string(a.channels) + '\t' +
-            std::to_string(a.bitRate) + '\n';
+            std::to_string(a.bitRate) + '\t' + std::to_string(a.tracks.size());
+    for (const AudioTrack& t : a.tracks) {
+        for (const std::string* text : {&t.codec, &t.format, &t.profile, &t.language, &t.title}) {
+            line += '\t';
+            AppendText(line, *text);
+        }
+        line += '\t' + std::to_string(t.samplingRate) + '\t' + std::to_string(t.channels) + '\t' +
+                std::to_string(t.bitRate) + '\t' + (t.isDefault ? "1" : "0");
+    }
+    line += '\n';
     return line;
 }
 
@@ -68,13 +77,36 @@ std::optional<ProbeAnswer> ParseAnswerLine(std::string_view line) {
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
-    if (fields.size() != 8) return std::nullopt;
+    constexpr size_t kTrackFields = 9;
+    if (fields.size() < 9) return std::nullopt;
+    const auto count = ReadNumber(fields[8]);
+    if (!count || *count < 0 || *count > kMaxAudioTracks || fields.size() != 9 + kTrackFields * *count)
+        return std::nullopt;
     const auto video = ReadText(fields[0]), audio = ReadText(fields[1]), format = ReadText(fields[3]),
                profile = ReadText(fields[4]);
     const auto duration = ReadNumber(fields[2]), rate = ReadNumber(fields[5]), channels = ReadNumber(fields[6]),
                bitRate = ReadNumber(fields[7]);
     if (!video || !audio || !format || !profile || !duration || !rate || !channels || !bitRate) return std::nullopt;
-    return ProbeAnswer{*video, *audio, *duration, *format, *profile, *rate, *channels, *bitRate};
+    ProbeAnswer answer{*video, *audio, *duration, *format, *profile, *rate, *channels, *bitRate, {}};
+    for (size_t i = 9; i < fields.size(); i += kTrackFields) {
+        AudioTrack track;
+        std::string* texts[] = {&track.codec, &track.format, &track.profile, &track.language, &track.title};
+        for (size_t k = 0; k < 5; ++k) {
+            auto text = ReadText(fields[i + k]);
+            if (!text) return std::nullopt;
+            *texts[k] = std::move(*text);
+        }
+        const auto trackRate = ReadNumber(fields[i + 5]), trackChannels = ReadNumber(fields[i + 6]),
+                   trackBitRate = ReadNumber(fields[i + 7]);
+        if (!trackRate || !trackChannels || !trackBitRate || (fields[i + 8] != "0" && fields[i + 8] != "1"))
+            return std::nullopt;
+        track.samplingRate = *trackRate;
+        track.channels = *trackChannels;
+        track.bitRate = *trackBitRate;
+        track.isDefault = fields[i + 8] == "1";
+        answer.tracks.push_back(std::move(track));
+    }
+    return answer;
 }
 
 }  // namespace korvella::media

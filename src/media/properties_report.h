@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "media/probe_answer.h"
 
 namespace korvella::media {
 
@@ -20,6 +23,8 @@ struct ReportValues {
     std::string title;
     std::string copyright;
     std::string genre;
+    // Every audio stream; a file with several gets a box for each instead of the one above.
+    std::vector<AudioTrack> tracks;
 };
 
 // The HTML page for path. Lines inside the boxes are separated by a single CR; every inserted

@@ -1,5 +1,7 @@
 #include "settings/config.h"
 
+#include "settings/file_types.h"
+
 #include <type_traits>
 
 namespace korvella::settings {
@@ -38,6 +40,7 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.flacsrate = 0;    // as the source
     c.flacmode = 0;     // as the source
     c.flacbits = 0;     // 16-bit
+    c.filetypes = kDefaultFileTypes;
     return c;
 }
 
@@ -62,6 +65,7 @@ void FixIndices(config& c) {
     fix(&config::flacsrate, flacsrates.size());
     fix(&config::flacmode, flacmodes.size());
     fix(&config::flacbits, flacbits.size());
+    c.filetypes = FileTypes(c.filetypes).Text();
 }
 
 int32_t JobLimit(int32_t jobs, int32_t processors) {

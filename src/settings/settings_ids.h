@@ -63,6 +63,11 @@
 // Page "original audio"
 #define IDC_ORIGINALTEXT 2080
 
+// Page "files"
+#define IDC_FILETYPESLABEL 2090
+#define IDC_FILETYPES 2091
+#define IDC_FILETYPESDEFAULTS 2092
+
 // Page "about"
 #define IDC_ABOUTICON 2040
 #define IDC_PRODUCTNAME 2041

@@ -1,6 +1,6 @@
 #pragma once
 // Tsettingsform: the modeless settings dialog. A navigation tree on the left picks one of its
-// pages (general, a page per output format, about). Every change goes into `cfg` at once; "Ok" and the close
+// pages (general, a page per output format, files, about). Every change goes into `cfg` at once; "Ok" and the close
 // box only hide the dialog. While same-folder output is on, the dialog greys out the main
 // window's output-folder controls.
 #include <windows.h>
@@ -22,6 +22,7 @@ enum Page {
     kOpusPage,
     kFlacPage,
     kOriginalAudioPage,
+    kFilesPage,
     kAboutPage,
     kPageCount
 };
@@ -79,6 +80,9 @@ private:
     void Label15Click();
     void Label17Click();
     void ShowPage(int page);
+    void FileTypesChanged();
+    void FileTypesDone();
+    void RestoreFileTypes();
 
     // A check box's handler runs whenever its state changes, also when the program changes it.
     void SetChecked(int id, bool on);

@@ -26,6 +26,19 @@ namespace {
 // another wait in KORVELLA_PROBE_WAIT_MS (internal; not a setting).
 constexpr DWORD kProbeWaitMs = 5000;
 
+// Whether a file written under `name` would be the source itself, however the names are spelt.
+bool IsItself(const std::string& name, const std::string& source) {
+    return win::SameFile(name, source) || SamePath(win::FullPath(name), win::FullPath(source));
+}
+
+// The output format's name as the user picked it; for the source's own audio, its file type.
+std::string FormatName(const settings::config& c, const RowPlan& plan) {
+    if (c.codec >= 0 && c.codec < settings::kOriginalAudio) return std::string(settings::formats[c.codec]);
+    std::string name = plan.extension;
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    return name;
+}
+
 }  // namespace
 
 BatchController::BatchController(const BatchSetup& setup)
@@ -131,10 +144,17 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     const std::string source = rows_.Text(row, kPathColumn);
     // Copied, encoded or decoded into FLAC, and so the target's extension, as the audio is; a
     // name picked in the save dialog keeps the audio its extension was chosen for.
-    const std::optional<SourceAudio> audio =
-        asked ? picked->second.audio : NeedsProbe(settings) ? probes_.Audio(id) : std::nullopt;
+    // The probe's answer, where there is one, also names the audio track the row converts.
+    const std::optional<SourceAudio> audio = asked ? picked->second.audio : probes_.Audio(id);
     const RowPlan plan = PlanRow(settings, audio);
     std::string target = asked ? picked->second.target : TargetFile(settings, source, audio);
+    // An audio file already in the output's format, written beside itself, would be its own
+    // target: it is left as it is, and the row says why.
+    if (!asked && IsItself(target, source)) {
+        EndRow(row, "Skipped", source, "", "", "the file is already " + FormatName(settings, plan));
+        ++counts_.skipped;
+        return RowStart::Skipped;
+    }
     // Two rows never write one file at once: this one waits until the running one has finished,
     // and then finds that file as existing.
     if (BeingWritten(target)) return RowStart::Waiting;
@@ -176,7 +196,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     // names are spelt.
     const std::string partial = PartialFile(target);
     for (const std::string& written : {target, partial}) {
-        if (win::SameFile(written, source) || SamePath(win::FullPath(written), win::FullPath(source))) {
+        if (IsItself(written, source)) {
             EndRow(row, "Failed", source);
             return RowStart::Failed;
         }
@@ -312,9 +332,10 @@ void BatchController::DoOnConvertError(Slot& slot) {
 }
 
 void BatchController::EndRow(int row, const char* status, const std::string& source, const std::string& target,
-                             const std::string& note) {
+                             const std::string& note, const std::string& details) {
     rows_.SetText(row, kStatusColumn, status);
-    if (report_) report_(RowReportLine(status, source, target, note));
+    rows_.SetDetails(row, details);
+    if (report_) report_(RowReportLine(status, source, target, note, details));
 }
 
 void BatchController::EndBatch() {

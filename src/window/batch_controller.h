@@ -112,9 +112,9 @@ private:
     bool BeingWritten(const std::string& target) const;
     void ShowProgress();
     void RowFailed(uint32_t id);
-    // Shows how a row ended in its Status cell and reports it.
+    // Shows how a row ended in its Status cell (and why, in its details) and reports it.
     void EndRow(int row, const char* status, const std::string& source, const std::string& target = "",
-                const std::string& note = "");
+                const std::string& note = "", const std::string& details = "");
     void StopAwaitingProbe();
     // Row `id` waits for its probe, until it answers or the wait runs out.
     void AwaitProbe(uint32_t id);

@@ -61,13 +61,4 @@ MenuSwitch MenuRegistrationSwitch(const std::vector<std::string>& arguments) {
     return MenuSwitch::None;
 }
 
-bool HasFlvExtension(std::string_view path) {
-    const std::string name = FileNamePart(path);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = Lower(c);
-    return ext == ".flv";
-}
-
 }  // namespace korvella::window

@@ -28,7 +28,4 @@ bool ExitsWhenDone(const std::vector<std::string>& arguments);
 enum class MenuSwitch { None, Register, Unregister };
 MenuSwitch MenuRegistrationSwitch(const std::vector<std::string>& arguments);
 
-// True when the extension of the path's name, lower-cased, is ".flv".
-bool HasFlvExtension(std::string_view path);
-
 }  // namespace korvella::window

@@ -61,6 +61,7 @@ void ListRows::Remove(int row) {
     paths_.erase(Cell(row, kPathColumn));
     texts_.erase(id);
     progress_.erase(id);
+    details_.erase(id);
     ids_.erase(ids_.begin() + row);
     places_.clear();
     // The list moves the selection of the rows below up by one and repaints.
@@ -73,6 +74,7 @@ void ListRows::Clear() {
     ids_.clear();
     places_.clear();
     progress_.clear();
+    details_.clear();
     ListView_DeleteAllItems(list_);
 }
 

@@ -45,6 +45,12 @@ public:
     // A cell of the row with this id, wherever it is now; the list repaints what it shows.
     void SetTextOf(uint32_t id, int column, const std::string& text);
     int Selected() const;
+    // Why the row ended as it did ("the file is already MP3"); empty when there is nothing to say.
+    void SetDetails(int row, std::string text) { details_[Id(row)] = std::move(text); }
+    std::string Details(int row) const {
+        const auto found = details_.find(Id(row));
+        return found == details_.end() ? std::string() : found->second;
+    }
 
     // Whether a row with this path is listed already.
     bool Contains(const std::string& path) const { return paths_.count(path) != 0; }
@@ -79,6 +85,7 @@ private:
     std::unordered_map<uint32_t, RowTexts> texts_;
     std::unordered_set<std::string> paths_;
     std::unordered_map<uint32_t, int> progress_;  // rows that show a bar, by id
+    std::unordered_map<uint32_t, std::string> details_;
     uint32_t nextId_ = 1;
 };
 

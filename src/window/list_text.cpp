@@ -49,14 +49,16 @@ std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds) {
 }
 
 std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target,
-                          std::string_view note) {
+                          std::string_view note, std::string_view details) {
     std::string line(status);
     line.resize(std::max<size_t>(line.size(), 6), ' ');  // the sources line up under each other
     line += " ";
     line += source;
-    if (status != "Done!") return line;
-    line += " -> " + std::string(target);
-    if (!note.empty()) line += " (" + std::string(note) + ")";
+    if (status == "Done!") {
+        line += " -> " + std::string(target);
+        if (!note.empty()) line += " (" + std::string(note) + ")";
+    }
+    if (!details.empty()) line += " (" + std::string(details) + ")";
     return line;
 }
 

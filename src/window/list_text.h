@@ -30,8 +30,10 @@ std::string BatchSummary(const BatchCounts& counts, int64_t milliseconds);
 // The console's line for a finished row: its status, then the source, and for a converted row
 // the file written and how its audio got there when it was not plainly encoded:
 // "Done!  D:\Video\clip.flv -> D:\Music\clip.m4a (audio copied)", "Failed D:\Video\bad.flv".
+// The row's details, when it has any, follow in parentheses:
+// "Skipped D:\Music\song.mp3 (the file is already MP3)".
 std::string RowReportLine(std::string_view status, std::string_view source, std::string_view target,
-                          std::string_view note = "");
+                          std::string_view note = "", std::string_view details = "");
 
 // What the error display shows for an error message: a full stop is added when the last
 // character sorts after '.'.

@@ -11,12 +11,14 @@ namespace {
 const PlatformDefaults machine{"C:\\Apps\\Korvella\\", "C:\\Users\\ann\\Music"};
 
 using Stored = MemoryKeyStore::Value;
+constexpr const char* kDefaultFileTypesForTest =
+    "flv;f4v;mp4;m4v;mov;mkv;webm;avi;wmv;asf;mpg;mpeg;ts;mts;m2ts;3gp;ogv;m4a;aac;mp3;ogg;opus;flac;wma;wav;ac3";
 struct Entry {
     const char* name;
     Stored value;
 };
 
-// What a first start saves: all 34 values, in the registry's order, with their types: the 22 the
+// What a first start saves: all 35 values, in the registry's order, with their types: the 22 the
 // program has always kept, then the ones added beside them.
 const Entry firstStart[] = {
     {"path", std::string("C:\\Apps\\Korvella\\")},
@@ -53,6 +55,8 @@ const Entry firstStart[] = {
     {"flacsrate", 0},
     {"flacmode", 0},
     {"flacbits", 0},
+    {"filetypes", std::string("flv;f4v;mp4;m4v;mov;mkv;webm;avi;wmv;asf;mpg;mpeg;ts;mts;m2ts;3gp;ogv;m4a;aac;mp3;ogg;"
+                              "opus;flac;wma;wav;ac3")},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {
@@ -123,6 +127,7 @@ TEST(Settings, SavedRecordLoadsBackUnchanged) {
     c.flacsrate = 7;
     c.flacmode = 2;
     c.flacbits = 1;
+    c.filetypes = "flv;mp4";
     MemoryKeyStore store;
     ASSERT_TRUE(SaveRecord(store, c).empty());
     EXPECT_EQ(Load(store), c);
@@ -188,6 +193,24 @@ TEST(Settings, IndexOutsideItsListFallsBackToTheDefault) {
         store.WriteInteger(k.name, k.stored);
         config c = Load(store);
         EXPECT_EQ(c.*k.field, k.expected) << k.name << " stored as " << k.stored;
+    }
+}
+
+// A list of file types is kept in its plain form; one that names no usable extension is the
+// default list.
+TEST(Settings, FileTypesAreKeptPlainAndFallBackWhenEmptyOrGarbage) {
+    const struct { const char* stored; const char* loaded; } cases[] = {
+        {"flv", "flv"},
+        {" *.MP4, .mkv;;flv;mp4 ", "mp4;mkv;flv"},
+        {"mp4;f*v;../x;averyveryverylongextension", "mp4"},
+        {"", kDefaultFileTypesForTest},
+        {";;; ,", kDefaultFileTypesForTest},
+        {"\\server\*", kDefaultFileTypesForTest},
+    };
+    for (const auto& k : cases) {
+        MemoryKeyStore store;
+        store.WriteText("filetypes", k.stored);
+        EXPECT_EQ(Load(store).filetypes, k.loaded) << k.stored;
     }
 }
 

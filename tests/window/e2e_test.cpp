@@ -175,7 +175,7 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
         PostMessageA(program.Main(), WM_CLOSE, 0, 0);
         ASSERT_TRUE(program.Exited());
     }
-    EXPECT_EQ(Settings::ValueCount(), 34u);  // the 22 kept from the start and the 12 added beside them
+    EXPECT_EQ(Settings::ValueCount(), 35u);  // the 22 kept from the start and the 13 added beside them
     EXPECT_EQ(Settings::Number("width"), static_cast<DWORD>(savedWidth));
     EXPECT_EQ(Settings::Number("height"), static_cast<DWORD>(savedHeight));
     {
