@@ -67,4 +67,7 @@ TEST(ListText, RowReportLinesLineTheSourcesUp) {
     EXPECT_EQ(RowReportLine("Done!", "D:\\Video\\clip.flv", "D:\\Music\\clip.m4a", "audio copied"),
               "Done!  D:\\Video\\clip.flv -> D:\\Music\\clip.m4a (audio copied)");
     EXPECT_EQ(RowReportLine("Failed", "D:\\Video\\clip.flv", "", "decoded to FLAC"), "Failed D:\\Video\\clip.flv");
+    // Why a row ended as it did, for any row that says.
+    EXPECT_EQ(RowReportLine("Skipped", "D:\\Music\\song.mp3", "", "", "the file is already MP3"),
+              "Skipped D:\\Music\\song.mp3 (the file is already MP3)");
 }

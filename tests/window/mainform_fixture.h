@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "settings/config.h"
+#include "settings/file_types.h"
 #include "support/test_folders.h"
 #include "support/test_paths.h"
 #include "win/gui_handoff.h"
@@ -116,6 +117,7 @@ protected:
         cfg.jobs = 1;  // one row after the other unless a test asks for more
         cfg.continueonerror = false;
         cfg.mp3copy = false;
+        cfg.filetypes = settings::kDefaultFileTypes;
     }
     void TearDown() override {
         if (form_->converting()) {
