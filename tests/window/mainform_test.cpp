@@ -635,6 +635,20 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     EXPECT_FALSE(cfg.openfolder);
     EXPECT_EQ(outputControls(), std::vector<bool>(4, true));
 
+    // The file types: as typed at once; shown plain once the box is left; the default list back.
+    settings.SelectNode(settings::kFilesPage);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_FILETYPES)));
+    SetFocus(GetDlgItem(dialog, IDC_FILETYPES));
+    SetDlgItemTextA(dialog, IDC_FILETYPES, " *.MP4, mkv;;");
+    EXPECT_EQ(cfg.filetypes, " *.MP4, mkv;;");
+    SetFocus(GetDlgItem(dialog, IDC_FILETYPESDEFAULTS));
+    EXPECT_EQ(cfg.filetypes, "mp4;mkv");
+    char shown[512] = "";
+    GetDlgItemTextA(dialog, IDC_FILETYPES, shown, sizeof shown);
+    EXPECT_STREQ(shown, "mp4;mkv");
+    Click(dialog, IDC_FILETYPESDEFAULTS);
+    EXPECT_EQ(cfg.filetypes, settings::kDefaultFileTypes);
+
     // "Ok" hides; the page shown stays for the next showing.
     settings.SelectNode(settings::kAboutPage);
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);
