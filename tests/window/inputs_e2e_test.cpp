@@ -51,10 +51,11 @@ bool Finished(const Program& program, int rows) {
 
 TEST(InputsEndToEnd, EveryTypeConvertsToMp3AndAFileWithoutAudioLeavesNothing) {
     const std::vector<std::string> good = {
-        "h264-aac.mp4", "gst-mp3.mp4", "mpeg4-aac.m4v", "vp8-opus.webm", "vp8-vorbis.webm", "tracks.mkv",
-        "dts.mkv",      "mpeg4-mp3.avi", "wmv2-wma.wmv", "aac-ac3.ts",   "mpeg1-mp2.mpg",   "alac.mov",
-        "aac.3gp",      "audio.m4a",   "audio.aac",     "audio.ogg",     "audio.opus",      "audio.flac",
-        "audio.wav",    "audio.wma",   "audio.ac3",
+        "h264-aac.mp4",    "gst-mp3.mp4",     "mpeg4-aac.m4v",  "vp8-opus.webm",     "vp8-vorbis.webm",
+        "tracks.mkv",      "dts.mkv",         "mpeg4-mp3.avi",  "wmv2-wma.wmv",      "aac-ac3.ts",
+        "mpeg1-mp2.mpg",   "alac.mov",        "aac.3gp",        "audio-m4a.m4a",     "audio-aac.aac",
+        "audio-ogg.ogg",   "audio-opus.opus", "audio-flac.flac", "audio-wav.wav",    "audio-wma.wma",
+        "audio-ac3.ac3",
     };
     const std::string out = EmptyFolder("e2e\\inputs");
     Settings::Remove();
@@ -139,6 +140,7 @@ TEST(InputsEndToEnd, CommandLineAndScanTakeExactlyTheListedTypes) {
         SCOPED_TRACE(c.filetypes ? c.filetypes : "(absent)");
         Settings::Remove();
         Settings::Set("output", EmptyFolder("e2e\\types-out"));
+        Settings::Set("askoverwrite", 0);  // the two folders' files share their names
         if (c.filetypes) Settings::Set("filetypes", std::string(c.filetypes));
         // An automated run: its batch starts when the scan has ended, so once every row has ended
         // no more rows can come.

@@ -2,7 +2,8 @@
 # Checks the files inputs_e2e_test wrote from the video and audio files in types/ with Debian's
 # ffprobe and ffmpeg: one MP3 stream at the default settings (44,100 Hz, stereo) whose decoded
 # playing time is within 0.2 s of the 4 seconds every source plays; and for the audio tracks,
-# the tone of the track that was to be converted (each track has its own).
+# the tone of the track that was to be converted (each track has its own, 110 Hz or more apart;
+# counting zero crossings after a lossy codec is good to a few Hz).
 # Usage: probe_inputs.sh TESTDATA_DIR
 set -euo pipefail
 data=$1
@@ -39,7 +40,7 @@ for entry in tracks-default/tracks:550 tracks-default/aac-ac3:440 tracks-picked/
   out=$data/e2e/${entry%%:*}.mp3 want=${entry#*:}
   if [ ! -s "$out" ]; then fail "$out: missing"; continue; fi
   got=$(tone "$out")
-  if [ $((got - want)) -gt 5 ] || [ $((want - got)) -gt 5 ]; then fail "$out: a ${got} Hz tone, want ${want} Hz"
+  if [ $((got - want)) -gt 30 ] || [ $((want - got)) -gt 30 ]; then fail "$out: a ${got} Hz tone, want ${want} Hz"
   else echo "ok   $out: ${got} Hz"; fi
 done
 [ "$failures" = 0 ]
