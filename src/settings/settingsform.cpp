@@ -403,13 +403,19 @@ void Tsettingsform::FileTypesChanged() {
 }
 
 // Leaving the box shows the list as it is taken: separators made plain, what is not an
-// extension dropped, the default list for none.
+// extension dropped, the default list for none. (A multi-line box says nothing of text set by
+// the program: the setting is written here too.)
 void Tsettingsform::FileTypesDone() {
     const std::string plain = FileTypes(cfg.filetypes).Text();
-    if (plain != cfg.filetypes) SetDlgItemTextA(hwnd_, IDC_FILETYPES, plain.c_str());
+    if (plain == cfg.filetypes) return;
+    SetDlgItemTextA(hwnd_, IDC_FILETYPES, plain.c_str());
+    cfg.filetypes = plain;
 }
 
-void Tsettingsform::RestoreFileTypes() { SetDlgItemTextA(hwnd_, IDC_FILETYPES, kDefaultFileTypes); }
+void Tsettingsform::RestoreFileTypes() {
+    SetDlgItemTextA(hwnd_, IDC_FILETYPES, kDefaultFileTypes);
+    cfg.filetypes = kDefaultFileTypes;
+}
 
 void Tsettingsform::samefolderClick() {
     const bool on = Checked(IDC_SAMEFOLDER);

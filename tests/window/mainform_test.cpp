@@ -83,6 +83,7 @@ TEST_F(MainformTest, AddFilesDialogAddsEveryNameAndRemembersTheFolder) {
               "*.mts;*.m2ts;*.3gp;*.ogv;*.m4a;*.aac;*.mp3;*.ogg;*.opus;*.flac;*.wma;*.wav;*.ac3|"
               "Flash Video files (*.flv)|*.flv|All files (*.*)|*.*");
     cfg.filetypes = "MKV, webm";
+    dialogs_.openNames = {};
     Command(IDM_ADDFILES);
     EXPECT_EQ(dialogs_.lastFilter,
               "Video and audio files|*.mkv;*.webm|Flash Video files (*.flv)|*.flv|All files (*.*)|*.*");
@@ -638,8 +639,10 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     // The file types: as typed at once; shown plain once the box is left; the default list back.
     settings.SelectNode(settings::kFilesPage);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_FILETYPES)));
-    SetFocus(GetDlgItem(dialog, IDC_FILETYPES));
-    SetDlgItemTextA(dialog, IDC_FILETYPES, " *.MP4, mkv;;");
+    const HWND types = GetDlgItem(dialog, IDC_FILETYPES);
+    SetFocus(types);
+    SendMessageA(types, EM_SETSEL, 0, -1);  // typed over the whole list
+    SendMessageA(types, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(" *.MP4, mkv;;"));
     EXPECT_EQ(cfg.filetypes, " *.MP4, mkv;;");
     SetFocus(GetDlgItem(dialog, IDC_FILETYPESDEFAULTS));
     EXPECT_EQ(cfg.filetypes, "mp4;mkv");
@@ -648,6 +651,8 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     EXPECT_STREQ(shown, "mp4;mkv");
     Click(dialog, IDC_FILETYPESDEFAULTS);
     EXPECT_EQ(cfg.filetypes, settings::kDefaultFileTypes);
+    GetDlgItemTextA(dialog, IDC_FILETYPES, shown, sizeof shown);
+    EXPECT_STREQ(shown, settings::kDefaultFileTypes);
 
     // "Ok" hides; the page shown stays for the next showing.
     settings.SelectNode(settings::kAboutPage);
