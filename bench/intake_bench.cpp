@@ -7,7 +7,7 @@
 // with one per logical processor, and with one helper process per logical processor (how far the
 // library and the machine let probes run side by side). Given a second, larger folder, it also
 // takes that one in and compares the cost per file (target: within 10%).
-//   intake_bench <folder of .flv files> [passes] [larger folder]
+//   intake_bench <folder of video and audio files> [passes] [larger folder]
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
                 i / p);
 
     if (argc > 3) {
-        const std::vector<std::string> more = FlvFiles(argv[3]);
+        const std::vector<std::string> more = MediaFiles(argv[3]);
         std::vector<double> large;
         for (int pass = 1; pass <= passes; ++pass) {
             large.push_back(Intake(form, more));

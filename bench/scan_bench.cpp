@@ -15,7 +15,7 @@
 
 #include "settings/config.h"
 #include "win/gui_handoff.h"
-#include "window/command_line.h"
+#include "settings/file_types.h"
 #include "window/mainform.h"
 #include "bench_util.h"
 
@@ -24,7 +24,8 @@ using namespace korvella::bench;
 
 namespace {
 
-int Walk(const std::string& folder) {
+// Finds the names the window takes: those of the file types setting.
+int Walk(const std::string& folder, const settings::FileTypes& types) {
     int found = 0;
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA((folder + "\\*.*").c_str(), &data);
@@ -32,8 +33,8 @@ int Walk(const std::string& folder) {
     do {
         const std::string name = data.cFileName;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (name != "." && name != "..") found += Walk(folder + "\\" + name);
-        } else if (window::HasFlvExtension(name)) {
+            if (name != "." && name != "..") found += Walk(folder + "\\" + name, types);
+        } else if (types.Takes(name)) {
             ++found;
         }
     } while (FindNextFileA(h, &data));
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     std::vector<double> walk, scan;
     for (int pass = 1; pass <= passes; ++pass) {
         auto start = std::chrono::steady_clock::now();
-        const int files = Walk(tree);
+        const int files = Walk(tree, settings::FileTypes(settings::cfg.filetypes));
         walk.push_back(Seconds(start));
 
         form.Clear();

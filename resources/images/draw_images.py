@@ -144,8 +144,8 @@ def help_(c):
 IMAGES = [add_file, add_folder, delete, clear, convert, stop, settings, help_]
 
 
-# The settings tree's nodes: General, MP3, WAV, M4A, Opus, FLAC, Original audio, Tags, Output, About
-# (16x16).
+# The settings tree's nodes: General, MP3, WAV, M4A, Opus, FLAC, Original audio, Tags, Output, Files,
+# About (16x16).
 def node_general(c):
     for k in range(6):
         a = k * math.pi / 3
@@ -219,6 +219,19 @@ def node_output(c):
         c.rect(x, 12.5 - h, x + 1.5, 12.5, (40, 150, 90))
 
 
+def node_files(c):
+    """A film strip over a page: the videos and audio files taken in."""
+    c.rect(1, 3, 11, 13, (40, 40, 50))
+    c.rect(3, 5, 9, 11, (90, 170, 230))
+    for y in (4, 7, 10):
+        c.rect(1.5, y, 2.5, y + 1.5, (230, 230, 230))
+        c.rect(9.5, y, 10.5, y + 1.5, (230, 230, 230))
+    c.polygon([(8, 6), (15, 6), (15, 15), (8, 15)], (110, 110, 120))
+    c.rect(9, 7, 14, 14, (250, 250, 250))
+    c.disc(11.5, 12, 1.5, (230, 110, 20))
+    c.rect(12.5, 8, 13.2, 12, (230, 110, 20))
+
+
 def node_about(c):
     c.disc(8, 8, 7.5, (20, 70, 150))
     c.disc(8, 8, 6.5, (50, 120, 210))
@@ -227,7 +240,7 @@ def node_about(c):
 
 
 NODES = [node_general, node_mp3, node_wav, node_m4a, node_opus, node_flac, node_original, node_tags,
-         node_output, node_about]
+         node_output, node_files, node_about]
 
 
 def bmp24(width, height, rows):

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 
 // The library's 8-bit entry points, bound at load time through the import library made from
@@ -113,6 +114,10 @@ std::wstring TMediaInfoDll::AudioProfile(int stream) const {
 int32_t TMediaInfoDll::AudioSamplingRate(int stream) const {
     return Integer(Stream::Audio, stream, "SamplingRate");
 }
+int32_t TMediaInfoDll::AudioCount() const { return Integer(Stream::General, 0, "AudioCount"); }
+std::wstring TMediaInfoDll::AudioLanguage(int stream) const { return Text(Stream::Audio, stream, "Language/String"); }
+std::wstring TMediaInfoDll::AudioTitle(int stream) const { return Text(Stream::Audio, stream, "Title"); }
+bool TMediaInfoDll::AudioIsDefault(int stream) const { return Text(Stream::Audio, stream, "Default") == L"Yes"; }
 int32_t TMediaInfoDll::Duration() const { return Integer(Stream::General, 0, "Duration"); }
 
 std::wstring TMediaInfoDll::Title() const {
@@ -161,6 +166,25 @@ SourceTags TMediaInfoDll::Tags(int audioStream) const {
     return tags;
 }
 
+std::vector<AudioTrack> AudioTracks(const TMediaInfoDll& probe) {
+    std::vector<AudioTrack> tracks;
+    const int32_t count = std::min(probe.AudioCount(), kMaxAudioTracks);
+    for (int i = 0; i < count; ++i) {
+        AudioTrack t;
+        t.codec = win::WideToAnsi(probe.AudioCodec(i));
+        t.format = win::WideToAnsi(probe.AudioFormat(i));
+        t.profile = win::WideToAnsi(probe.AudioProfile(i));
+        t.language = win::WideToAnsi(probe.AudioLanguage(i));
+        t.title = win::WideToAnsi(probe.AudioTitle(i));
+        t.samplingRate = probe.AudioSamplingRate(i);
+        t.channels = probe.AudioChannels(i);
+        t.bitRate = probe.AudioBitRate(i);
+        t.isDefault = probe.AudioIsDefault(i);
+        tracks.push_back(std::move(t));
+    }
+    return tracks;
+}
+
 ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path) {
     const TMediaInfoDll probe(handle, path);
     ProbeAnswer answer;
@@ -173,6 +197,7 @@ ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path) {
     answer.channels = probe.AudioChannels(0);
     answer.bitRate = probe.AudioBitRate(0);
     answer.tags = probe.Tags(0);
+    answer.tracks = AudioTracks(probe);
     return answer;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media/probe_answer.h"
 
@@ -40,6 +41,10 @@ public:
     std::wstring AudioFormat(int stream) const;   // "MPEG Audio" for MP3
     std::wstring AudioProfile(int stream) const;  // "Layer 3" for MP3; for PCM its byte order, "Big" or "Little"
     int32_t AudioSamplingRate(int stream) const;  // Hz
+    int32_t AudioCount() const;                   // audio streams in the file
+    std::wstring AudioLanguage(int stream) const;  // "English"; empty when unmarked
+    std::wstring AudioTitle(int stream) const;
+    bool AudioIsDefault(int stream) const;        // marked as the stream to play
     int32_t Duration() const;                     // milliseconds
     std::wstring Title() const;                   // the container's, else the video stream's
     std::wstring VideoCodec() const;
@@ -62,6 +67,9 @@ private:
     std::unique_ptr<MediaInfoHandle> own_;  // when no handle was lent
     void* handle_;
 };
+
+// Every audio stream of the probed file (at most kMaxAudioTracks), in the file's order.
+std::vector<AudioTrack> AudioTracks(const TMediaInfoDll& probe);
 
 // Probes one file for the conversion list through a library object the caller keeps.
 ProbeAnswer ProbeFile(const MediaInfoHandle& handle, const std::string& path);

@@ -50,7 +50,9 @@ auto TagTexts(Tags& t) {
     return std::array{&t.title, &t.artist, &t.album, &t.albumArtist, &t.date, &t.genre, &t.track, &t.comment};
 }
 
-constexpr size_t kFieldCount = 8 + 8 + 1;  // the stream's fields, the tags' texts, the picture
+// The stream's fields, the tags' texts, the picture, the number of tracks; then each track's.
+constexpr size_t kFixedFields = 8 + 8 + 1 + 1;
+constexpr size_t kTrackFields = 9;
 
 }  // namespace
 
@@ -69,7 +71,16 @@ std::string AnswerLine(const ProbeAnswer& a) {
         line += '\t';
         AppendText(line, *text);
     }
-    line += '\t' + std::to_string(a.tags.picture) + '\n';
+    line += '\t' + std::to_string(a.tags.picture) + '\t' + std::to_string(a.tracks.size());
+    for (const AudioTrack& t : a.tracks) {
+        for (const std::string* text : {&t.codec, &t.format, &t.profile, &t.language, &t.title}) {
+            line += '\t';
+            AppendText(line, *text);
+        }
+        line += '\t' + std::to_string(t.samplingRate) + '\t' + std::to_string(t.channels) + '\t' +
+                std::to_string(t.bitRate) + '\t' + (t.isDefault ? "1" : "0");
+    }
+    line += '\n';
     return line;
 }
 
@@ -81,7 +92,11 @@ std::optional<ProbeAnswer> ParseAnswerLine(std::string_view line) {
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
-    if (fields.size() != kFieldCount) return std::nullopt;
+    if (fields.size() < kFixedFields) return std::nullopt;
+    const auto count = ReadNumber(fields[kFixedFields - 1]);
+    if (!count || *count < 0 || *count > kMaxAudioTracks ||
+        fields.size() != kFixedFields + kTrackFields * static_cast<size_t>(*count))
+        return std::nullopt;
     const auto video = ReadText(fields[0]), audio = ReadText(fields[1]), format = ReadText(fields[3]),
                profile = ReadText(fields[4]);
     const auto duration = ReadNumber(fields[2]), rate = ReadNumber(fields[5]), channels = ReadNumber(fields[6]),
@@ -97,6 +112,24 @@ std::optional<ProbeAnswer> ParseAnswerLine(std::string_view line) {
     const auto picture = ReadNumber(fields[next]);
     if (!picture) return std::nullopt;
     answer.tags.picture = *picture;
+    for (size_t i = kFixedFields; i < fields.size(); i += kTrackFields) {
+        AudioTrack track;
+        std::string* texts[] = {&track.codec, &track.format, &track.profile, &track.language, &track.title};
+        for (size_t k = 0; k < 5; ++k) {
+            auto text = ReadText(fields[i + k]);
+            if (!text) return std::nullopt;
+            *texts[k] = std::move(*text);
+        }
+        const auto trackRate = ReadNumber(fields[i + 5]), trackChannels = ReadNumber(fields[i + 6]),
+                   trackBitRate = ReadNumber(fields[i + 7]);
+        if (!trackRate || !trackChannels || !trackBitRate || (fields[i + 8] != "0" && fields[i + 8] != "1"))
+            return std::nullopt;
+        track.samplingRate = *trackRate;
+        track.channels = *trackChannels;
+        track.bitRate = *trackBitRate;
+        track.isDefault = fields[i + 8] == "1";
+        answer.tracks.push_back(std::move(track));
+    }
     return answer;
 }
 

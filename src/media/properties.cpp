@@ -39,6 +39,7 @@ ReportValues ProbeForReport(const std::string& path) {
     v.audioSamplingRate = probe.AudioSamplingRate(0);
     v.audioChannels = probe.AudioChannels(0);
     v.audioBitRate = probe.AudioBitRate(0);
+    v.tracks = AudioTracks(probe);
     v.title = win::WideToAnsi(probe.Title());
     v.copyright = win::WideToAnsi(probe.Copyright());
     v.genre = win::WideToAnsi(probe.Genre());

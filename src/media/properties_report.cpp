@@ -26,6 +26,8 @@ constexpr std::string_view formatLabel = "  Format:           ";
 constexpr std::string_view bitrateLabel = "  Bitrate:          ";
 constexpr std::string_view sampleRateLabel = "  Sample Rate:      ";
 constexpr std::string_view channelsLabel = "  Channels:         ";
+constexpr std::string_view languageLabel = "  Language:         ";
+constexpr std::string_view trackTitleLabel = "  Title:            ";
 constexpr std::string_view titleLabel = "  Title:    ";
 constexpr std::string_view copyrightLabel = "  Copyright:";
 constexpr std::string_view genreLabel = "  Genre:    ";
@@ -45,6 +47,35 @@ std::vector<std::pair<std::string_view, const std::string*>> MoreTags(const Repo
 }
 
 std::string Number(int64_t n) { return std::to_string(n); }
+
+// The audio boxes' headings and lines: one stream as always, or each of several with its
+// number, language, title and whether it is the default.
+struct AudioBox {
+    std::string heading;
+    std::vector<std::pair<std::string_view, std::string>> lines;
+};
+
+std::vector<AudioBox> AudioBoxes(const ReportValues& v) {
+    if (v.tracks.size() < 2)
+        return {{"Audio Stream:",
+                 {{formatLabel, v.audioCodec},
+                  {sampleRateLabel, Number(v.audioSamplingRate)},
+                  {channelsLabel, Number(v.audioChannels)},
+                  {bitrateLabel, Number(Kilobits(v.audioBitRate)) + std::string(kbps)}}}};
+    std::vector<AudioBox> boxes;
+    for (size_t i = 0; i < v.tracks.size(); ++i) {
+        const AudioTrack& t = v.tracks[i];
+        boxes.push_back({"Audio Stream " + Number(static_cast<int64_t>(i + 1)) + " of " +
+                             Number(static_cast<int64_t>(v.tracks.size())) + (t.isDefault ? " (default):" : ":"),
+                         {{formatLabel, t.codec},
+                          {languageLabel, t.language},
+                          {trackTitleLabel, t.title},
+                          {sampleRateLabel, Number(t.samplingRate)},
+                          {channelsLabel, Number(t.channels)},
+                          {bitrateLabel, Number(Kilobits(t.bitRate)) + std::string(kbps)}}});
+    }
+    return boxes;
+}
 }  // namespace
 
 std::string HtmlEscape(std::string_view text) {
@@ -85,13 +116,16 @@ std::string buildreport(std::string_view path, const ReportValues& v) {
     r += bitrateLabel; r += Number(Kilobits(v.videoBitRate)); r += kbps;
     r += boxEnd;
 
-    r += boxStart;
-    r += "<legend>Audio Stream:</legend><pre>";
-    r += formatLabel; r += HtmlEscape(v.audioCodec); r += CR;
-    r += sampleRateLabel; r += Number(v.audioSamplingRate); r += CR;
-    r += channelsLabel; r += Number(v.audioChannels); r += CR;
-    r += bitrateLabel; r += Number(Kilobits(v.audioBitRate)); r += kbps;
-    r += boxEnd;
+    for (const AudioBox& box : AudioBoxes(v)) {
+        r += boxStart;
+        r += "<legend>" + HtmlEscape(box.heading) + "</legend><pre>";
+        for (size_t i = 0; i < box.lines.size(); ++i) {
+            if (i > 0) r += CR;
+            r += box.lines[i].first;
+            r += HtmlEscape(box.lines[i].second);
+        }
+        r += boxEnd;
+    }
 
     r += boxStart;
     r += "<legend>Metadata</legend><pre>";
@@ -114,11 +148,13 @@ std::string buildreporttext(std::string_view path, const ReportValues& v) {
     r += "Video Stream:"; r += nl;
     r += formatLabel; r += v.videoCodec; r += nl;
     r += bitrateLabel; r += Number(Kilobits(v.videoBitRate)); r += kbps; r += nl; r += nl;
-    r += "Audio Stream:"; r += nl;
-    r += formatLabel; r += v.audioCodec; r += nl;
-    r += sampleRateLabel; r += Number(v.audioSamplingRate); r += nl;
-    r += channelsLabel; r += Number(v.audioChannels); r += nl;
-    r += bitrateLabel; r += Number(Kilobits(v.audioBitRate)); r += kbps; r += nl; r += nl;
+    for (const AudioBox& box : AudioBoxes(v)) {
+        r += box.heading; r += nl;
+        for (const auto& [label, value] : box.lines) {
+            r += label; r += value; r += nl;
+        }
+        r += nl;
+    }
     r += "Metadata"; r += nl;
     r += titleLabel; r += v.title; r += nl;
     r += copyrightLabel; r += v.copyright; r += nl;

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "media/probe_answer.h"
 
 namespace korvella::media {
 
@@ -22,6 +25,8 @@ struct ReportValues {
     std::string genre;
     // The other tags the outputs get, each on a line of its own only when the file has it.
     std::string artist{}, album{}, albumArtist{}, date{}, track{}, comment{};
+    // Every audio stream; a file with several gets a box for each instead of the one above.
+    std::vector<AudioTrack> tracks;
 };
 
 // The HTML page for path. Lines inside the boxes are separated by a single CR; every inserted

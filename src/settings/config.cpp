@@ -1,5 +1,7 @@
 #include "settings/config.h"
 
+#include "settings/file_types.h"
+
 #include <type_traits>
 
 namespace korvella::settings {
@@ -44,6 +46,7 @@ config DefaultSettings(const PlatformDefaults& platform) {
     c.loudness = 0;     // off
     c.keeptree = false;
     c.whenexists = kOverwrite;
+    c.filetypes = kDefaultFileTypes;
     return c;
 }
 
@@ -70,6 +73,7 @@ void FixIndices(config& c) {
     fix(&config::flacbits, flacbits.size());
     fix(&config::loudness, loudnesstargets.size());
     fix(&config::whenexists, kWhenExistsCount);
+    c.filetypes = FileTypes(c.filetypes).Text();
 }
 
 namespace {

@@ -53,6 +53,7 @@ struct config {
     int32_t loudness = 0;     // index into loudnesstargets: 0 leaves the loudness alone
     bool keeptree = false;    // a scanned folder's files keep their folders under the output folder
     int32_t whenexists = 0;   // with askoverwrite off, an existing target is: WhenExists
+    std::string filetypes;    // extensions taken by drops, scans, the command line and the context menu
 
     bool operator==(const config&) const = default;
 };
@@ -114,7 +115,7 @@ inline constexpr int32_t kMaxJobs = 16;
 // logical processors: `jobs` itself, or for 0 (automatic) one per processor; 1 to kMaxJobs.
 int32_t JobLimit(int32_t jobs, int32_t processors);
 
-// Calls visit(name, field) for each of the 41 stored values in registry order; the field is a
+// Calls visit(name, field) for each of the 42 stored values in registry order; the field is a
 // std::string&, int32_t& or bool& (const when the record is).
 template <class Record, class Visit>
 void ForEachValue(Record& c, Visit&& visit) {
@@ -156,11 +157,12 @@ void ForEachValue(Record& c, Visit&& visit) {
     visit(std::string_view("keeptree"), c.keeptree);
     visit(std::string_view("whenexists"), c.whenexists);
     visit(std::string_view("col5"), c.col[5]);
+    visit(std::string_view("filetypes"), c.filetypes);
 }
 
 // Puts every encoder index that lies outside its list (a `flaclevel` outside 0..kMaxFlacLevel,
 // a `jobs` outside 0..kMaxJobs) back
-// to the field's default, so the lists can be indexed with the record's values without a check.
+// to the field's default, writes `filetypes` in its plain form (the default list when it names none), so the lists can be indexed with the record's values without a check.
 void FixIndices(config& c);
 
 // Fills c from the store: a stored value is taken as stored, an absent one gets its default.
@@ -169,7 +171,7 @@ void FixIndices(config& c);
 // Encoder indices end up inside their lists.
 std::vector<std::string> LoadRecord(KeyStore& store, const PlatformDefaults& platform, config& c);
 
-// Writes all 41 values: texts as text, integers as integers, flags as 0 or 1. A value that
+// Writes all 42 values: texts as text, integers as integers, flags as 0 or 1. A value that
 // cannot be written does not stop the others; the returned messages name each such value.
 std::vector<std::string> SaveRecord(KeyStore& store, const config& c);
 

@@ -21,7 +21,7 @@ int32_t LogicalProcessors();
 // value that could not be read ("Invalid data type for 'codec'"), for the window to show.
 std::vector<std::string> LoadSettings(config& c);
 
-// Writes all 41 values into the key when it can be opened (it is not created here). Returns one
+// Writes all 42 values into the key when it can be opened (it is not created here). Returns one
 // message per value that could not be written ("Failed to set data for '...'").
 std::vector<std::string> SaveSettings(config c);
 

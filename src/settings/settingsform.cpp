@@ -7,6 +7,7 @@
 
 #include "maker.h"
 #include "settings/config.h"
+#include "settings/file_types.h"
 #include "settings/settings_file.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_store.h"
@@ -22,8 +23,8 @@ namespace {
 constexpr SIZE kClientSize = {482, 307};  // at 96 dpi, as every size here
 constexpr std::initializer_list<int> kTreeImageSizes = {16, 20, 24, 32};
 constexpr int kProgramIcon = 1;  // the program's icon (mainform.rc), as the template's ICON 1
-constexpr const char* kNodes[kPageCount] = {"General", "MP3",  "WAV",    "M4A",    "Opus",
-                                            "FLAC",    "Original audio", "Tags", "Output", "About"};
+constexpr const char* kNodes[kPageCount] = {"General", "MP3",  "WAV",    "M4A",    "Opus",  "FLAC",
+                                            "Original audio", "Tags", "Output", "Files", "About"};
 constexpr std::array<std::string_view, kMaxFlacLevel + 1> kFlacLevels = {
     "0 (fastest)", "1", "2", "3", "4", "5", "6", "7", "8 (smallest)"};
 constexpr std::array<std::string_view, flacbits.size()> kFlacBits = {"16-bit", "24-bit"};
@@ -49,6 +50,7 @@ const std::array<std::vector<int>, kPageCount> kPageControls = {{
     {IDC_TAGS, IDC_NAMETAGS, IDC_COVER, IDC_TAGSTEXT},
     {IDC_ASKOVERWRITE, IDC_WHENEXISTSLABEL, IDC_WHENEXISTS, IDC_KEEPTREE, IDC_LOUDNESS, IDC_LOUDNESSTARGET,
      IDC_LOUDNESSTEXT},
+    {IDC_FILETYPESLABEL, IDC_FILETYPES, IDC_FILETYPESDEFAULTS},
     {IDC_ABOUTICON, IDC_PRODUCTNAME, IDC_LABEL11, IDC_COPYRIGHT1, IDC_COPYRIGHT2, IDC_WEBSITELABEL, IDC_LABEL15,
      IDC_EMAILLABEL, IDC_LABEL17},
 }};
@@ -172,6 +174,7 @@ void Tsettingsform::FormCreate() {
     SetChecked(IDC_LOUDNESS, cfg.loudness > 0);
     EnableOutputChoices();
     FillJobs();
+    SetDlgItemTextA(hwnd_, IDC_FILETYPES, FileTypes(cfg.filetypes).Text().c_str());
     ShowMenuRegistration();
     SetDlgItemTextA(hwnd_, IDC_LABEL11, ("Version " + setup_.versionText).c_str());
     ShowPage(kGeneralPage);
@@ -373,6 +376,13 @@ void Tsettingsform::OnCommand(int id, int code) {
         if (position >= 0 && Checked(IDC_LOUDNESS)) cfg.loudness = position + 1;
         break;
     }
+    case IDC_FILETYPES:
+        if (code == EN_CHANGE) FileTypesChanged();
+        if (code == EN_KILLFOCUS) FileTypesDone();
+        break;
+    case IDC_FILETYPESDEFAULTS:
+        if (code == BN_CLICKED) RestoreFileTypes();
+        break;
     case IDC_LABEL15:
         if (code == STN_CLICKED) Label15Click();
         break;
@@ -450,6 +460,29 @@ void Tsettingsform::CheckChanged(int id) {
 void Tsettingsform::EnableOutputChoices() {
     for (int id : {IDC_WHENEXISTSLABEL, IDC_WHENEXISTS}) EnableWindow(Item(id), !Checked(IDC_ASKOVERWRITE));
     EnableWindow(Item(IDC_LOUDNESSTARGET), Checked(IDC_LOUDNESS));
+}
+
+// The list as typed is the setting at once; it is read leniently wherever it is used.
+void Tsettingsform::FileTypesChanged() {
+    const int length = GetWindowTextLengthA(Item(IDC_FILETYPES));
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(Item(IDC_FILETYPES), text.data(), length + 1)));
+    cfg.filetypes = text;
+}
+
+// Leaving the box shows the list as it is taken: separators made plain, what is not an
+// extension dropped, the default list for none. (A multi-line box says nothing of text set by
+// the program: the setting is written here too.)
+void Tsettingsform::FileTypesDone() {
+    const std::string plain = FileTypes(cfg.filetypes).Text();
+    if (plain == cfg.filetypes) return;
+    SetDlgItemTextA(hwnd_, IDC_FILETYPES, plain.c_str());
+    cfg.filetypes = plain;
+}
+
+void Tsettingsform::RestoreFileTypes() {
+    SetDlgItemTextA(hwnd_, IDC_FILETYPES, kDefaultFileTypes);
+    cfg.filetypes = kDefaultFileTypes;
 }
 
 void Tsettingsform::samefolderClick() {

@@ -1,6 +1,6 @@
 #pragma once
 // Tsettingsform: the modeless settings dialog. A navigation tree on the left picks one of its
-// pages (general, a page per output format, tags, about). Every change goes into `cfg` at once; "Ok" and the close
+// pages (general, a page per output format, tags, output, files, about). Every change goes into `cfg` at once; "Ok" and the close
 // box only hide the dialog. While same-folder output is on, the dialog greys out the main
 // window's output-folder controls.
 #include <windows.h>
@@ -24,6 +24,7 @@ enum Page {
     kOriginalAudioPage,
     kTagsPage,
     kOutputPage,
+    kFilesPage,
     kAboutPage,
     kPageCount
 };
@@ -84,6 +85,9 @@ private:
     void ShowPage(int page);
     // The Output page's choices that apply only while another is set.
     void EnableOutputChoices();
+    void FileTypesChanged();
+    void FileTypesDone();
+    void RestoreFileTypes();
 
     // A check box's handler runs whenever its state changes, also when the program changes it.
     void SetChecked(int id, bool on);

@@ -134,7 +134,8 @@ HRESULT TContextMenu::QueryContextMenu(HMENU menu, UINT indexMenu, UINT idCmdFir
         if (!FlagsAllowEntries(flags) || selectedPaths_.empty()) return none;
         // Only the first selected item decides.
         const std::string& first = selectedPaths_.front();
-        const auto entries = EntriesToInsert(IsAcceptedFile(first), IsFolder(first));
+        const settings::FileTypes types(StoredSetting(kFileTypesValue));
+        const auto entries = EntriesToInsert(IsAcceptedFile(first, types), IsFolder(first));
         if (entries.empty()) return none;
         for (const char* text : entries) InsertMenuA(menu, indexMenu, MF_BYPOSITION | MF_STRING, idCmdFirst, text);
         SetMenuItemBitmaps(menu, indexMenu, MF_BYPOSITION, MenuBitmap(), nullptr);

@@ -20,6 +20,8 @@ inline constexpr size_t kMaxCommandLineLength = 32766;
 // Where korvella.exe keeps its folder (under HKEY_CURRENT_USER), written when its window closes.
 inline constexpr char kSettingsKey[] = "SOFTWARE\\Quorvane\\korvella\\Settings";
 inline constexpr char kProgramFolderValue[] = "Path";
+// The file types the program takes, beside it ("flv;mp4;..."); absent: the default list.
+inline constexpr char kFileTypesValue[] = "filetypes";
 
 // The folder part of a path: up to and including its last backslash or drive colon; empty
 // when there is neither.

@@ -1,16 +1,6 @@
 #include "shellext/menu_rules.h"
 
-#include "shellext/ascii.h"
-
-#include <array>
-#include <string>
-
 namespace korvella::shellext {
-namespace {
-
-constexpr std::array<std::string_view, 1> kAcceptedExtensions = {".flv"};
-
-}  // namespace
 
 bool FlagsAllowEntries(unsigned flags) {
     const unsigned restricting = kCmfDefaultOnly | kCmfVerbsOnly | kCmfExplore | kCmfNoVerbs;
@@ -24,13 +14,7 @@ std::string_view Extension(std::string_view path) {
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
-bool IsAcceptedFile(std::string_view path) {
-    std::string extension(Extension(path));
-    for (char& c : extension) c = AsciiLower(c);
-    for (std::string_view accepted : kAcceptedExtensions)
-        if (extension == accepted) return true;
-    return false;
-}
+bool IsAcceptedFile(std::string_view path, const settings::FileTypes& types) { return types.Takes(path); }
 
 std::vector<const char*> EntriesToInsert(bool isAcceptedFile, bool isFolder) {
     std::vector<const char*> entries;

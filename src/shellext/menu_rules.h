@@ -1,8 +1,10 @@
 #pragma once
-// What the context menu offers for a selection: the flag rule, the accepted file type and the
+// What the context menu offers for a selection: the flag rule, the accepted file types and the
 // entries to insert. Pure decisions, no Windows calls, so they are tested natively.
 #include <string_view>
 #include <vector>
+
+#include "settings/file_types.h"
 
 namespace korvella::shellext {
 
@@ -24,8 +26,8 @@ bool FlagsAllowEntries(unsigned flags);
 // The extension of the file-name part: from its last dot to the end, empty without a dot.
 std::string_view Extension(std::string_view path);
 
-// True when the extension, lower-cased in ASCII, is ".flv".
-bool IsAcceptedFile(std::string_view path);
+// True when the extension, compared without case, is one of `types` (the program's `filetypes`).
+bool IsAcceptedFile(std::string_view path, const settings::FileTypes& types);
 
 // The entry texts in the order they are inserted at the same menu position. Each insertion
 // goes in front of the previous one, so for a folder named "x.flv" the folder entry ends up

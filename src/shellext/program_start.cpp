@@ -12,9 +12,10 @@ namespace {
 using win::Utf8ToWide;
 using win::WideToUtf8;
 
-// The folder korvella.exe keeps in its settings; empty when the key or the value is missing.
-std::wstring StoredProgramFolder() {
-    const std::wstring key = Utf8ToWide(kSettingsKey), value = Utf8ToWide(kProgramFolderValue);
+}  // namespace
+
+std::string StoredSetting(const char* name) {
+    const std::wstring key = Utf8ToWide(kSettingsKey), value = Utf8ToWide(name);
     for (;;) {
         DWORD bytes = 0;
         if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
@@ -27,9 +28,11 @@ std::wstring StoredProgramFolder() {
         if (status == ERROR_MORE_DATA) continue;  // the value grew in between
         if (status != ERROR_SUCCESS) return {};
         text.resize(wcslen(text.c_str()));
-        return text;
+        return WideToUtf8(text);
     }
 }
+
+namespace {
 
 bool IsFile(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -55,7 +58,7 @@ std::wstring PathCall(Call call) {
 
 std::string GetProgramPath() {
     const std::string moduleFolder = FolderOf(WideToUtf8(ModuleFileName()));
-    for (const std::string& candidate : ProgramCandidates(WideToUtf8(StoredProgramFolder()), moduleFolder)) {
+    for (const std::string& candidate : ProgramCandidates(StoredSetting(kProgramFolderValue), moduleFolder)) {
         const std::wstring file = Utf8ToWide(candidate);
         const std::wstring full = PathCall(
             [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(file.c_str(), size, buffer, nullptr); });

@@ -4,6 +4,9 @@
 
 namespace korvella::shellext {
 
+// A text value of korvella.exe's settings (UTF-8); empty when the key or the value is missing.
+std::string StoredSetting(const char* name);
+
 // The path korvella.exe is started by: the first of the places ProgramCandidates names where
 // the program file exists, as a full path, in its short form when it holds a blank. Empty when
 // there is no program to start (or its short form cannot be made).

@@ -53,6 +53,19 @@ bool MakeFolders(const std::string& folder) {
     return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+// Whether a file written under `name` would be the source itself, however the names are spelt.
+bool IsItself(const std::string& name, const std::string& source) {
+    return win::SameFile(name, source) || SamePath(win::FullPath(name), win::FullPath(source));
+}
+
+// The output format's name as the user picked it; for the source's own audio, its file type.
+std::string FormatName(const settings::config& c, const RowPlan& plan) {
+    if (c.codec >= 0 && c.codec < settings::kOriginalAudio) return std::string(settings::formats[c.codec]);
+    std::string name = plan.extension;
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    return name;
+}
+
 }  // namespace
 
 BatchController::BatchController(const BatchSetup& setup)
@@ -175,10 +188,17 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     const std::string source = rows_.Text(row, kPathColumn);
     // Copied, encoded or decoded into FLAC, and so the target's extension, as the audio is; a
     // name picked in the save dialog keeps the audio its extension was chosen for.
-    const std::optional<SourceAudio> audio =
-        asked ? picked->second.audio : NeedsProbe(settings) ? probes_.Audio(id) : std::nullopt;
+    // The probe's answer, where there is one, also names the audio track the row converts.
+    const std::optional<SourceAudio> audio = asked ? picked->second.audio : probes_.Audio(id);
     const RowPlan plan = PlanRow(settings, audio);
     std::string target = asked ? picked->second.target : TargetFile(settings, source, audio, rows_.Root(row));
+    // An audio file already in the output's format, written beside itself, would be its own
+    // target: it is left as it is, and the row says why.
+    if (!asked && IsItself(target, source)) {
+        EndRow(row, "Skipped", source, "", "the file is already " + FormatName(settings, plan));
+        ++counts_.skipped;
+        return RowStart::Skipped;
+    }
     std::string details;
     // A file this batch wrote, or is writing, is never written over: both are kept.
     if (!asked && WrittenByBatch(target)) {
@@ -243,7 +263,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     // names are spelt.
     const std::string partial = PartialFile(target);
     for (const std::string& written : {target, partial}) {
-        if (win::SameFile(written, source) || SamePath(win::FullPath(written), win::FullPath(source))) {
+        if (IsItself(written, source)) {
             EndRow(row, "Failed", source, "", "the output would overwrite the source");
             return RowStart::Failed;
         }
@@ -275,7 +295,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
     };
     // Loudness applies to what is re-encoded: its first pass measures the source.
     const bool twoPass = plan.route == AudioRoute::Encode && LoudnessTarget(settings).has_value();
-    slot.job->Convert(source, encoderPath_, twoPass ? LoudnessMeasureArguments(settings) : slot.writing(""));
+    slot.job->Convert(source, encoderPath_, twoPass ? LoudnessMeasureArguments(settings, audio ? audio->track : 0) : slot.writing(""));
     slot.pass = twoPass ? 1 : 0;
     slot.settings = settings;
     slot.audio = audio;

@@ -62,8 +62,13 @@ RowPlan Plan(AudioRoute route, const Container& file) {
     return {route, std::string(file.extension), std::string(file.filter), std::string(file.muxer)};
 }
 
-// The first audio stream and nothing else, whatever else the source carries.
-constexpr std::string_view kFirstAudio = "-map 0:a:0 -vn ";
+// The chosen audio stream and nothing else, whatever else the source carries.
+std::string OnlyAudio(int32_t track) { return "-map 0:a:" + std::to_string(track) + " -vn "; }
+
+// The lines that leave the stream to the encoder's choice name it when there is a choice.
+std::string TrackChoice(int32_t track, int32_t trackCount) {
+    return trackCount > 1 ? "-map 0:a:" + std::to_string(track) + " " : "";
+}
 
 std::string Quoted(std::string_view target) { return "\"" + std::string(target) + "\""; }
 
@@ -174,10 +179,10 @@ std::optional<double> SummaryNumber(std::string_view text, std::string_view labe
 
 }  // namespace
 
-std::string LoudnessMeasureArguments(const settings::config&) {
-    // Integrated loudness, range and true peak at the source's own rate; the filter's line for
-    // every 100 ms stays out of the output.
-    return std::string(kFirstAudio) + "-af ebur128=peak=true:framelog=verbose -f null -";
+std::string LoudnessMeasureArguments(const settings::config&, int32_t track) {
+    // Integrated loudness, range and true peak of the row's audio track at the source's own rate;
+    // the filter's line for every 100 ms stays out of the output.
+    return OnlyAudio(track) + "-af ebur128=peak=true:framelog=verbose -f null -";
 }
 
 std::optional<LoudnessMeasure> ParseLoudnessMeasure(std::string_view output) {
@@ -250,15 +255,17 @@ std::string DialogFolder(const settings::config& c, std::string_view source) {
     return c.samefolder ? FolderPart(source) : c.output;
 }
 
-std::string EncoderArguments(const settings::config& c, std::string_view target) {
+std::string EncoderArguments(const settings::config& c, std::string_view target, int32_t track,
+                             int32_t trackCount) {
     const settings::config k = Checked(c);
+    const std::string kFirstAudio = OnlyAudio(track);
     switch (k.codec) {
     case settings::kMp3:
-        return "-acodec libmp3lame -ab " + std::string(settings::mp3bitrates[k.mp3bitrate]) + "k -ac " +
+        return TrackChoice(track, trackCount) + "-acodec libmp3lame -ab " + std::string(settings::mp3bitrates[k.mp3bitrate]) + "k -ac " +
                std::to_string(k.mp3mode + 1) + " -ar " + std::string(settings::samplerates[k.mp3srate]) + " " +
                Quoted(target);
     case settings::kWav:
-        return "-vn -ac " + std::to_string(k.wavmode + 1) + " -ar " +
+        return TrackChoice(track, trackCount) + "-vn -ac " + std::to_string(k.wavmode + 1) + " -ar " +
                std::string(settings::samplerates[k.wavsrate]) + " " + Quoted(target);
     case settings::kM4a:
         return std::string(kFirstAudio) + "-c:a aac -b:a " + std::string(settings::m4abitrates[k.m4abitrate]) +
@@ -281,14 +288,15 @@ std::string EncoderArguments(const settings::config& c, std::string_view target)
 std::string RowArguments(const settings::config& c, const std::optional<SourceAudio>& audio,
                          std::string_view target, std::string_view filter) {
     const RowPlan plan = PlanRow(c, audio);
+    const int32_t track = audio ? audio->track : 0, trackCount = audio ? audio->trackCount : 0;
     if (plan.route == AudioRoute::Copy) {
-        if (Checked(c).codec == settings::kMp3) return CopyArguments(target);
-        return std::string(kFirstAudio) + "-c:a copy " + ContainerOptions(plan.muxer) + Quoted(target);
+        if (Checked(c).codec == settings::kMp3) return CopyArguments(target, track, trackCount);
+        return OnlyAudio(track) + "-c:a copy " + ContainerOptions(plan.muxer) + Quoted(target);
     }
     // Whatever the decoder gives, the encoder's nearest sample format: nothing decoded is lost.
     if (plan.route == AudioRoute::DecodeToFlac)
-        return std::string(kFirstAudio) + "-c:a flac " + ContainerOptions(kFlacFile.muxer) + Quoted(target);
-    return std::string(filter) + EncoderArguments(c, target);
+        return OnlyAudio(track) + "-c:a flac " + ContainerOptions(kFlacFile.muxer) + Quoted(target);
+    return std::string(filter) + EncoderArguments(c, target, track, trackCount);
 }
 
 std::string RouteNote(AudioRoute route) {
@@ -345,7 +353,9 @@ bool CopyFits(const settings::config& c, const SourceAudio& audio) {
            audio.bitRate <= int64_t{wanted.kbits} * 1000;
 }
 
-std::string CopyArguments(std::string_view target) { return "-vn -acodec copy " + Quoted(target); }
+std::string CopyArguments(std::string_view target, int32_t track, int32_t trackCount) {
+    return TrackChoice(track, trackCount) + "-vn -acodec copy " + Quoted(target);
+}
 
 bool SamePath(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -24,13 +24,15 @@ std::string DialogFolder(const settings::config& c, std::string_view source);
 // a name without a dot gets it appended.
 std::string ReplaceExtension(std::string_view path, std::string_view ext);
 
-// What the media probe says of a source's first audio stream.
+// What the media probe says of the source's audio stream the row converts.
 struct SourceAudio {
     std::string format;   // the library's name: "MPEG Audio", "AAC", "Opus", "PCM", ...
     std::string profile;  // "Layer 3" for MP3; for PCM its byte order, "Big" or "Little"
     int32_t samplingRate = 0;  // Hz
     int32_t channels = 0;
     int32_t bitRate = 0;       // bit/s; 0 when unknown
+    int32_t track = 0;         // which of the source's audio streams, from 0
+    int32_t trackCount = 0;    // how many it has; 0 when unknown
 };
 
 // How a row's audio reaches its target.
@@ -75,7 +77,7 @@ inline constexpr double kLoudnessTruePeak = -1.5;  // dBTP, the most the output 
 // The integrated loudness target in LUFS for c's `loudness`, or nothing when it is off.
 std::optional<int32_t> LoudnessTarget(const settings::config& c);
 // The first pass's option text: the first audio stream measured (ebur128), nothing written.
-std::string LoudnessMeasureArguments(const settings::config& c);
+std::string LoudnessMeasureArguments(const settings::config& c, int32_t track = 0);
 // What the first pass measured.
 struct LoudnessMeasure {
     double integrated = 0;  // LUFS
@@ -107,7 +109,8 @@ std::string LoudnessOptions(const settings::config& c, const LoudnessMeasure& me
 //   Opus: -map 0:a:0 -vn -c:a libopus -b:a <kbit/s>k -ac <channels> -ar 48000 -f opus "<target>"
 //   FLAC: -map 0:a:0 -vn -c:a flac -compression_level <n> -sample_fmt s16|s32 [-ac <channels>] [-ar <rate>] -f flac "<target>"
 // Copies name the stream and the container the same way with -c:a copy (MP3: CopyArguments).
-// Indices outside their lists use the field's default.
+// A source with several audio tracks has the chosen one named: -map 0:a:<track>, in front of the
+// MP3 and WAV lines too. Indices outside their lists use the field's default.
 // `filter` (LoudnessOptions) goes before a re-encoding's options.
 std::string RowArguments(const settings::config& c, const std::optional<SourceAudio>& audio,
                          std::string_view target, std::string_view filter = "");
@@ -125,8 +128,10 @@ std::string WithRouteNote(std::string_view format, std::string_view note);
 // for other formats and for rates that go together.
 std::string Mp3RateNote(const settings::config& c);
 
-// The option text of c's format when the audio is re-encoded (RowArguments without a copy).
-std::string EncoderArguments(const settings::config& c, std::string_view target);
+// The option text of c's format when the audio is re-encoded (RowArguments without a copy), from
+// audio track `track` of `trackCount` (0: unknown).
+std::string EncoderArguments(const settings::config& c, std::string_view target, int32_t track = 0,
+                             int32_t trackCount = 0);
 
 // Whether the audio is copied into the target unchanged instead of re-encoded: `mp3copy` is on,
 // the output is MP3, M4A or Opus, and the source's audio already is that codec (MPEG Audio
@@ -134,8 +139,9 @@ std::string EncoderArguments(const settings::config& c, std::string_view target)
 // above the chosen one.
 bool CopyFits(const settings::config& c, const SourceAudio& audio);
 
-// The option text that copies MP3 audio unchanged: -vn -acodec copy "<target>"
-std::string CopyArguments(std::string_view target);
+// The option text that copies MP3 audio unchanged: -vn -acodec copy "<target>" (with several
+// audio tracks, the chosen one's -map in front).
+std::string CopyArguments(std::string_view target, int32_t track = 0, int32_t trackCount = 0);
 
 // Whether two paths name the same file, as far as the text can tell: Windows compares names
 // without regard to case and takes '/' for '\'.

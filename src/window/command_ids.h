@@ -38,3 +38,6 @@
 // The seven Tools entries, in menu order.
 #define IDM_TOOL_FIRST 40020
 #define IDM_TOOL_LAST 40026
+// The row menu's "Audio track" entries, one per track of the selected row.
+#define IDM_AUDIOTRACK_FIRST 40100
+#define IDM_AUDIOTRACK_LAST 40163

@@ -69,29 +69,21 @@ bool AsksForUsage(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-    return "Korvella converts Flash Video (.flv) files into audio files.\r\n"
+    return "Korvella takes the audio out of video and audio files.\r\n"
            "\r\n"
            "Usage:\r\n"
            "  korvella [file or folder ...]\r\n"
-           "      Opens the window with the files listed (folders are searched for .flv files).\r\n"
+           "      Opens the window with the files listed (folders are searched for the file\r\n"
+           "      types of the Files settings page).\r\n"
            "  korvella /AUTOMATE [/EXIT] file or folder ...\r\n"
            "      Converts them at once with the saved settings and writes a line per file.\r\n"
            "      /EXIT ends the program when the batch is over, with exit code\r\n"
-           "      0 every file converted, 2 any failed or skipped, 1 nothing to convert,\r\n"
-           "      3 the output folder is missing.\r\n"
+           "      0 every file converted (or already there), 2 any failed or skipped,\r\n"
+           "      1 nothing to convert, 3 the output folder is missing.\r\n"
            "  korvella /REGISTER | /UNREGISTER\r\n"
            "      Adds (removes) \"Convert To MP3...\" in the file manager's menu for you alone.\r\n"
            "  korvella /? | -h | --help\r\n"
            "      Shows this text.\r\n";
-}
-
-bool HasFlvExtension(std::string_view path) {
-    const std::string name = FileNamePart(path);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = Lower(c);
-    return ext == ".flv";
 }
 
 }  // namespace korvella::window

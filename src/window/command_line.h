@@ -34,7 +34,4 @@ bool AsksForUsage(const std::vector<std::string>& arguments);
 // The usage text: the command line's forms, switches and exit codes, lines ended by "\r\n".
 std::string UsageText();
 
-// True when the extension of the path's name, lower-cased, is ".flv".
-bool HasFlvExtension(std::string_view path);
-
 }  // namespace korvella::window

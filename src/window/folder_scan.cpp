@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "window/command_line.h"
 
 namespace korvella::window {
 
@@ -23,6 +22,7 @@ struct FolderScan::Walk {
     bool passedEnd = false;           // no folder was left to take: the end is on its way
     std::atomic<bool> stop{false};
     bool deep = false;
+    settings::FileTypes types{settings::kDefaultFileTypes};
     win::GuiBatches<std::optional<std::string>> out;
 
     // The next queued folder, or nothing when the walk is over.
@@ -52,7 +52,7 @@ struct FolderScan::Walk {
                 // pointing at its own parent would walk the same files again and again.
                 if (deep && name != "." && name != ".." && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
                     FindFiles(folder + name);
-            } else if (HasFlvExtension(name)) {
+            } else if (types.Takes(name)) {
                 if (!out.Push(folder + name)) return;  // stopped
             }
         } while (!stop && FindNextFileA(search, &found));
@@ -68,7 +68,8 @@ struct FolderScan::Walk {
     }
 };
 
-FolderScan::FolderScan(win::GuiHandoff& gui, std::vector<std::string> folders, bool deep, Events events) {
+FolderScan::FolderScan(win::GuiHandoff& gui, std::vector<std::string> folders, bool deep, settings::FileTypes types,
+                       Events events) {
     auto deliver = [events = std::move(events)](std::vector<std::optional<std::string>> items) {
         std::vector<std::string> files;
         files.reserve(items.size());
@@ -84,6 +85,7 @@ FolderScan::FolderScan(win::GuiHandoff& gui, std::vector<std::string> folders, b
     };
     walk_ = std::make_shared<Walk>(gui, std::move(deliver));
     walk_->deep = deep;
+    walk_->types = std::move(types);
     walk_->folders.assign(folders.begin(), folders.end());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// FolderScan: one walk over queued folders for .flv files, on a thread of its own, so that a
+// FolderScan: one walk over queued folders for files of the taken types, on a thread of its own, so that a
 // large tree or a slow or dead network share never holds up the window. Each folder is walked
 // depth first in the order the file system gives its entries (every attribute kind; folder
 // links are not followed), the folders in the order they were queued. The files found reach the
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/file_types.h"
 #include "win/gui_batches.h"
 #include "win/gui_handoff.h"
 
@@ -27,9 +28,10 @@ public:
         // The walk has ended (after the last found); not after Stop().
         std::function<void()> ended;
     };
-    // A walk of `folders`, into subfolders when `deep`; it starts with Start(). The events run
-    // on the thread of `gui`.
-    FolderScan(win::GuiHandoff& gui, std::vector<std::string> folders, bool deep, Events events);
+    // A walk of `folders` for files of `types`, into subfolders when `deep`; it starts with
+    // Start(). The events run on the thread of `gui`.
+    FolderScan(win::GuiHandoff& gui, std::vector<std::string> folders, bool deep, settings::FileTypes types,
+               Events events);
     ~FolderScan();  // stops the walk
     FolderScan(const FolderScan&) = delete;
     FolderScan& operator=(const FolderScan&) = delete;

@@ -17,6 +17,7 @@
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
 #include "win/shell.h"
+#include "window/audio_tracks.h"
 #include "window/command_ids.h"
 #include "window/command_line.h"
 #include "window/list_text.h"
@@ -374,6 +375,7 @@ void Tmainform::OnCommand(int id) {
                 const Companion& c = kCompanions[id - IDM_TOOL_FIRST];
                 runcompanion(dialogs_, hwnd_, c.key, c.program, c.argument, c.webpage);
             }
+            if (id >= IDM_AUDIOTRACK_FIRST && id <= IDM_AUDIOTRACK_LAST) ChooseAudioTrack(id - IDM_AUDIOTRACK_FIRST);
             break;  // IDOK and IDCANCEL (Enter, Esc) do nothing here
         }
     } catch (const std::exception& e) {
@@ -456,8 +458,43 @@ void Tmainform::ShowListMenu(int x, int y) {
         y = r.top + 8;
     }
     HMENU menu = LoadMenuA(instance_, MAKEINTRESOURCEA(IDR_LISTMENU));
+    FillAudioTrackMenu(GetSubMenu(menu, 0));
     TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, x, y, 0, hwnd_, nullptr);
     DestroyMenu(menu);
+}
+
+// "Audio track": one entry per track of the selected row, its chosen one checked; greyed while
+// the row's probe has not named its tracks.
+void Tmainform::FillAudioTrackMenu(HMENU list) {
+    for (int i = 0; i < GetMenuItemCount(list); ++i) {
+        const HMENU tracks = GetSubMenu(list, i);
+        if (!tracks) continue;
+        const int row = SelectedRow();
+        const std::vector<std::string> entries = row < 0 ? std::vector<std::string>() : AudioTrackEntries(row);
+        if (entries.empty()) {
+            EnableMenuItem(list, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);
+            return;
+        }
+        while (GetMenuItemCount(tracks) > 0) DeleteMenu(tracks, 0, MF_BYPOSITION);
+        for (size_t t = 0; t < entries.size(); ++t)
+            AppendMenuA(tracks, MF_STRING, IDM_AUDIOTRACK_FIRST + t, entries[t].c_str());
+        const int chosen = probes_->ChosenTrack(rows_->Id(row));
+        CheckMenuRadioItem(tracks, 0, static_cast<UINT>(entries.size() - 1), static_cast<UINT>(chosen), MF_BYPOSITION);
+        return;
+    }
+}
+
+std::vector<std::string> Tmainform::AudioTrackEntries(int row) const {
+    std::vector<std::string> entries;
+    const auto& tracks = probes_->Tracks(rows_->Id(row));
+    const size_t shown = std::min<size_t>(tracks.size(), IDM_AUDIOTRACK_LAST - IDM_AUDIOTRACK_FIRST + 1);
+    for (size_t t = 0; t < shown; ++t) entries.push_back(TrackEntryText(tracks[t], static_cast<int>(t)));
+    return entries;
+}
+
+void Tmainform::ChooseAudioTrack(int track) {
+    const int row = SelectedRow();
+    if (row >= 0) probes_->ChooseTrack(rows_->Id(row), track);
 }
 
 // ---------------------------------------------------------------------------------------------

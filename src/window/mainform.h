@@ -68,6 +68,10 @@ public:
     void filesDragDrop(int targetRow);  // moves the selected row onto targetRow
     // Shows the selected row's properties in FileInfo; nothing when no row is selected.
     void FileProperties1Click();
+    // The row menu's "Audio track" entries for a row (none while its probe has not answered), and
+    // the choice of the selected row's track, which its conversions use from then on.
+    std::vector<std::string> AudioTrackEntries(int row) const;
+    void ChooseAudioTrack(int track);
     media::TFileInfo* FileInfo = nullptr;  // the properties window; made by the program entry, not owned
 
     // Folder scanning: folders wait in `folderlist`; a scan thread walks them (folder_scan.h)
@@ -147,6 +151,7 @@ private:
     void FillToolsMenu();
     INT_PTR OnNotify(const NMHDR& header);
     void ShowListMenu(int x, int y);
+    void FillAudioTrackMenu(HMENU list);
     void ShowError(const std::string& message);
 
     // The automated run.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "settings/config.h"
+#include "settings/file_types.h"
 #include "win/dropped_files.h"
 #include "win/file_attributes.h"
 #include "win/file_paths.h"
@@ -22,7 +23,10 @@ using win::FullPath;
 
 namespace {
 
-constexpr char kFlvFilter[] = "Flash Video files (*.flv)|*.flv";
+// The taken types first, then Flash Video alone, then every file.
+std::string OpenFilter(const settings::FileTypes& types) {
+    return "Video and audio files|" + types.Pattern() + "|Flash Video files (*.flv)|*.flv|All files (*.*)|*.*";
+}
 
 }  // namespace
 
@@ -55,7 +59,7 @@ void Tmainform::AddRows(const std::vector<std::string>& paths, const std::vector
 }
 
 void Tmainform::AddFiles() {
-    const std::vector<std::string> names = dialogs_.OpenFiles(hwnd_, kFlvFilter, cfg.recent);
+    const std::vector<std::string> names = dialogs_.OpenFiles(hwnd_, OpenFilter(settings::FileTypes(cfg.filetypes)), cfg.recent);
     if (names.empty()) return;
     cfg.recent = FolderPart(names.front());
     AddRows(names);  // no extension test on this path
@@ -67,9 +71,10 @@ void Tmainform::AddFiles() {
 void Tmainform::WMDropFiles(HDROP drop) {
     // Released however the intake ends.
     struct Release { HDROP h; ~Release() { DragFinish(h); } } release{drop};
+    const settings::FileTypes types(cfg.filetypes);
     std::vector<std::string> files;
     for (const std::string& path : win::DroppedPaths(drop)) {
-        if (HasFlvExtension(path)) files.push_back(path);
+        if (types.Takes(path)) files.push_back(path);
         if (DirectoryExists(path)) folderlist.push_back(path);
     }
     AddRows(files);
@@ -107,7 +112,7 @@ void Tmainform::processfolder() {
     auto current = [this, number] { return scanning_ && number == scanNumber_; };
     try {
         scan_ = std::make_unique<FolderScan>(
-            handoff_, folderlist, cfg.recurse,
+            handoff_, folderlist, cfg.recurse, settings::FileTypes(cfg.filetypes),
             FolderScan::Events{[this, current](std::vector<std::string> files) {
                                    if (current()) ScanFound(files);
                                },
@@ -160,12 +165,13 @@ void Tmainform::onterminate() {
 // The command line
 
 void Tmainform::ReadCommandLine() {
+    const settings::FileTypes types(cfg.filetypes);
     std::vector<std::string> files;
     for (const std::string& argument : arguments_) {
         // Full paths: a relative one would name another file once a dialog changed the
         // current folder.
         const std::string path = argument.empty() ? argument : FullPath(argument);
-        if (HasFlvExtension(argument)) files.push_back(path);
+        if (types.Takes(argument)) files.push_back(path);
         if (DirectoryExists(argument)) folderlist.push_back(path);
     }
     AddRows(files);

@@ -1,5 +1,6 @@
 #include "window/row_probes.h"
 
+#include "window/audio_tracks.h"
 #include "window/list_text.h"
 
 namespace korvella::window {
@@ -20,39 +21,52 @@ RowProbes::~RowProbes() {
 void RowProbes::Probe(uint32_t id, const std::string& path) { pool_->Add(id, path); }
 
 std::optional<SourceAudio> RowProbes::Audio(uint32_t id) const {
-    const auto found = audio_.find(id);
-    if (found == audio_.end()) return std::nullopt;
-    return found->second;
+    const auto found = known_.find(id);
+    if (found == known_.end()) return std::nullopt;
+    return ChosenAudio(found->second.probe, found->second.chosen);
+}
+
+const std::vector<media::AudioTrack>& RowProbes::Tracks(uint32_t id) const {
+    static const std::vector<media::AudioTrack> none;
+    const auto found = known_.find(id);
+    return found == known_.end() ? none : found->second.probe.tracks;
+}
+
+int RowProbes::ChosenTrack(uint32_t id) const {
+    const auto found = known_.find(id);
+    return found == known_.end() ? 0 : found->second.chosen;
+}
+
+void RowProbes::ChooseTrack(uint32_t id, int track) {
+    const auto found = known_.find(id);
+    if (found == known_.end() || track < 0 || track >= static_cast<int>(found->second.probe.tracks.size())) return;
+    found->second.chosen = track;
+    rows_.SetTextOf(id, kFormatColumn, FormatText(found->second.probe, track));
 }
 
 std::optional<media::ProbeAnswer> RowProbes::Probed(uint32_t id) const {
-    const auto found = probed_.find(id);
-    if (found == probed_.end()) return std::nullopt;
-    return found->second;
+    const auto found = known_.find(id);
+    if (found == known_.end()) return std::nullopt;
+    return found->second.probe;
 }
 
 void RowProbes::Hurry(uint32_t id) { pool_->Hurry(id); }
 
-void RowProbes::Forget(uint32_t id) {
-    audio_.erase(id);
-    probed_.erase(id);
-}
+void RowProbes::Forget(uint32_t id) { known_.erase(id); }
 
 void RowProbes::ForgetAll() {
     pool_->DropAll();
-    audio_.clear();
-    probed_.clear();
+    known_.clear();
 }
 
 void RowProbes::Fill(std::vector<Answer> answers) {
     for (Answer& a : answers) {
         if (rows_.Has(a.id)) {
-            // A file the probe cannot read shows "/" and 0:00.
-            rows_.SetTextOf(a.id, kFormatColumn, FormatText(a.probe.videoCodec, a.probe.audioCodec));
+            // Either name may be empty; a file the probe cannot read shows "/" and 0:00.
+            const int chosen = DefaultTrack(a.probe.tracks);
+            rows_.SetTextOf(a.id, kFormatColumn, FormatText(a.probe, chosen));
             rows_.SetTextOf(a.id, kDurationColumn, DurationText(a.probe.duration));
-            audio_[a.id] = SourceAudio{a.probe.audioFormat, a.probe.audioProfile, a.probe.samplingRate,
-                                       a.probe.channels, a.probe.bitRate};
-            probed_[a.id] = std::move(a.probe);
+            known_[a.id] = Known{std::move(a.probe), chosen};
         }
         answered_(a.id);
     }

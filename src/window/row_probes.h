@@ -31,10 +31,16 @@ public:
     RowProbes& operator=(const RowProbes&) = delete;
 
     void Probe(uint32_t id, const std::string& path);
-    // The row's audio as its probe answered; nothing while it has not answered.
+    // The row's audio as its probe answered, of the track it converts; nothing while it has not
+    // answered.
     std::optional<SourceAudio> Audio(uint32_t id) const;
     // The row's probe answer whole (its tags, its video); nothing while it has not answered.
     std::optional<media::ProbeAnswer> Probed(uint32_t id) const;
+    // The row's audio tracks (none while its probe has not answered) and the one it converts.
+    const std::vector<media::AudioTrack>& Tracks(uint32_t id) const;
+    int ChosenTrack(uint32_t id) const;
+    // The row converts track `track` from now on; its Format column says so.
+    void ChooseTrack(uint32_t id, int track);
     // The row's probe runs next.
     void Hurry(uint32_t id);
     // The row has left the list / every row has.
@@ -51,8 +57,11 @@ private:
     ListRows& rows_;
     std::function<void(uint32_t)> answered_;
     win::GuiBatches<Answer> answers_;
-    std::unordered_map<uint32_t, SourceAudio> audio_;
-    std::unordered_map<uint32_t, media::ProbeAnswer> probed_;
+    struct Known {
+        media::ProbeAnswer probe;
+        int chosen = 0;
+    };
+    std::unordered_map<uint32_t, Known> known_;
     std::unique_ptr<media::ProbePool> pool_;  // last: its threads push into answers_
 };
 

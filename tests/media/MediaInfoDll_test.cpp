@@ -144,6 +144,35 @@ TEST(MediaInfoDll, NameOutsideTheOldCodePages) {
     EXPECT_EQ(probe.AudioSamplingRate(0), 22050);
 }
 
+// Every audio track with its codec, language, title, channels and default mark; a file with none
+// (or none that can be read) has an empty list.
+TEST(MediaInfoDll, EveryAudioTrackOfAFile) {
+    using korvella::media::AudioTrack;
+    const korvella::media::MediaInfoHandle library;
+    const auto film = korvella::media::ProbeFile(library, TestData("types\\tracks.mkv"));
+    ASSERT_EQ(film.tracks.size(), 3u);
+    const struct { const char* codec; const char* language; const char* title; int32_t rate; bool isDefault; } want[] = {
+        {"AAC", "English", "Main", 44100, false},
+        {"AC-3", "German", "", 48000, true},
+        {"Vorbis", "French", "Commentary", 44100, false},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const AudioTrack& t = film.tracks[i];
+        EXPECT_EQ(t.codec, want[i].codec) << i;
+        EXPECT_EQ(t.format, want[i].codec) << i;
+        EXPECT_EQ(t.language, want[i].language) << i;
+        EXPECT_EQ(t.title, want[i].title) << i;
+        EXPECT_EQ(t.samplingRate, want[i].rate) << i;
+        EXPECT_EQ(t.channels, 2) << i;
+        EXPECT_EQ(t.isDefault, want[i].isDefault) << i;
+    }
+    // The first track is also the answer's audio, as for every file.
+    EXPECT_EQ(film.audioCodec, "AAC");
+    EXPECT_EQ(korvella::media::ProbeFile(library, TestData("clip20.flv")).tracks.size(), 1u);
+    for (const char* none : {"types\\no-audio.mp4", "not_media.flv", "empty.flv"})
+        EXPECT_TRUE(korvella::media::ProbeFile(library, TestData(none)).tracks.empty()) << none;
+}
+
 TEST(MediaInfoDll, FilesThatAreNotMediaAnswerNothing) {
     ExpectNothing(TestData("not_media.flv"));
     ExpectNothing(TestData("empty.flv"));

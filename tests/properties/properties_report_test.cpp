@@ -155,3 +155,39 @@ TEST(PropertiesReport, PlainTextShowsTheSameLinesAligned) {
               "  Copyright:(c) Me\r\n"
               "  Genre:    Pop\r\n");
 }
+
+// A file with several audio streams gets a box for each: its number, whether it is the
+// default, its language and title (escaped like every inserted text); one stream keeps its box.
+TEST(PropertiesReport, EveryAudioTrackHasABoxOfItsOwn) {
+    ReportValues values{"AVC", 500000.0, "AAC", 44100, 2, 128000, "Film", "", ""};
+    values.tracks = {{"AAC", "AAC", "LC", "English", "Main", 44100, 2, 128000, false},
+                     {"AC-3", "AC-3", "", "German", "<Dub>", 48000, 6, 384000, true}};
+    const std::string page = buildreport("film.mkv", values);
+    const std::string boxes =
+        "<fieldset align=\"center\"><legend>Audio Stream 1 of 2:</legend><pre>"
+        "  Format:           AAC\r"
+        "  Language:         English\r"
+        "  Title:            Main\r"
+        "  Sample Rate:      44100\r"
+        "  Channels:         2\r"
+        "  Bitrate:          128 kbps</pre></fieldset>"
+        "<fieldset align=\"center\"><legend>Audio Stream 2 of 2 (default):</legend><pre>"
+        "  Format:           AC-3\r"
+        "  Language:         German\r"
+        "  Title:            &lt;Dub&gt;\r"
+        "  Sample Rate:      48000\r"
+        "  Channels:         6\r"
+        "  Bitrate:          384 kbps</pre></fieldset>";
+    EXPECT_NE(page.find(boxes), std::string::npos) << page;
+    EXPECT_EQ(page.find("<legend>Audio Stream:</legend>"), std::string::npos);
+    const std::string text = buildreporttext("film.mkv", values);
+    EXPECT_NE(text.find("Audio Stream 2 of 2 (default):\r\n  Format:           AC-3\r\n  Language:         German\r\n"
+                        "  Title:            <Dub>\r\n"),
+              std::string::npos)
+        << text;
+
+    // One stream: the box of old, whatever the track list says.
+    values.tracks.resize(1);
+    EXPECT_NE(buildreport("clip.mp4", values).find("<legend>Audio Stream:</legend><pre>  Format:           AAC\r"),
+              std::string::npos);
+}

@@ -11,12 +11,14 @@ namespace {
 const PlatformDefaults machine{"C:\\Apps\\Korvella\\", "C:\\Users\\ann\\Music"};
 
 using Stored = MemoryKeyStore::Value;
+constexpr const char* kDefaultFileTypesForTest =
+    "flv;f4v;mp4;m4v;mov;mkv;webm;avi;wmv;asf;mpg;mpeg;ts;mts;m2ts;3gp;ogv;m4a;aac;mp3;ogg;opus;flac;wma;wav;ac3";
 struct Entry {
     const char* name;
     Stored value;
 };
 
-// What a first start saves: all 41 values, in the registry's order, with their types: the 22 the
+// What a first start saves: all 42 values, in the registry's order, with their types: the 22 the
 // program has always kept, then the ones added beside them.
 const Entry firstStart[] = {
     {"path", std::string("C:\\Apps\\Korvella\\")},
@@ -60,6 +62,8 @@ const Entry firstStart[] = {
     {"keeptree", 0},
     {"whenexists", 0},
     {"col5", 120},
+    {"filetypes", std::string("flv;f4v;mp4;m4v;mov;mkv;webm;avi;wmv;asf;mpg;mpeg;ts;mts;m2ts;3gp;ogv;m4a;aac;mp3;ogg;"
+                              "opus;flac;wma;wav;ac3")},
 };
 
 config Load(MemoryKeyStore& store, std::vector<std::string>* problems = nullptr) {
@@ -130,6 +134,7 @@ TEST(Settings, SavedRecordLoadsBackUnchanged) {
     c.flacsrate = 7;
     c.flacmode = 2;
     c.flacbits = 1;
+    c.filetypes = "flv;mp4";
     MemoryKeyStore store;
     ASSERT_TRUE(SaveRecord(store, c).empty());
     EXPECT_EQ(Load(store), c);
@@ -198,6 +203,24 @@ TEST(Settings, IndexOutsideItsListFallsBackToTheDefault) {
         store.WriteInteger(k.name, k.stored);
         config c = Load(store);
         EXPECT_EQ(c.*k.field, k.expected) << k.name << " stored as " << k.stored;
+    }
+}
+
+// A list of file types is kept in its plain form; one that names no usable extension is the
+// default list.
+TEST(Settings, FileTypesAreKeptPlainAndFallBackWhenEmptyOrGarbage) {
+    const struct { const char* stored; const char* loaded; } cases[] = {
+        {"flv", "flv"},
+        {" *.MP4, .mkv;;flv;mp4 ", "mp4;mkv;flv"},
+        {"mp4;f*v;../x;averyveryverylongextension", "mp4"},
+        {"", kDefaultFileTypesForTest},
+        {";;; ,", kDefaultFileTypesForTest},
+        {"\\server\*", kDefaultFileTypesForTest},
+    };
+    for (const auto& k : cases) {
+        MemoryKeyStore store;
+        store.WriteText("filetypes", k.stored);
+        EXPECT_EQ(Load(store).filetypes, k.loaded) << k.stored;
     }
 }
 

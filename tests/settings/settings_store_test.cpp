@@ -128,10 +128,11 @@ TEST_F(SettingsStore, SaveWritesAllValuesWithTheirTypesAndLoadsBack) {
                            "wavsrate", "wavmode", "recurse", "askoverwrite", "jobs", "continueonerror",
                            "mp3copy", "m4asrate", "m4amode", "m4abitrate", "opusmode", "opusbitrate",
                            "flaclevel", "flacsrate", "flacmode", "flacbits", "tags", "nametags", "cover",
-                           "loudness", "keeptree", "whenexists", "col5"};
+                           "loudness", "keeptree", "whenexists", "col5", "filetypes"};
     EXPECT_EQ(ReadAll().size(), std::size(names));
-    for (size_t i = 0; i < std::size(names); ++i)  // the five texts come first
-        EXPECT_EQ(Find(names[i]).type, i < 5 ? DWORD(REG_SZ) : DWORD(REG_DWORD)) << names[i];
+    for (size_t i = 0; i < std::size(names); ++i)  // the five texts come first, the file types last
+        EXPECT_EQ(Find(names[i]).type, i < 5 || i + 1 == std::size(names) ? DWORD(REG_SZ) : DWORD(REG_DWORD))
+            << names[i];
     EXPECT_EQ(Find("user").text, "User");
     EXPECT_EQ(Find("bitrate").text, "1394");
     EXPECT_EQ(Find("output").text, c.output);
@@ -236,7 +237,7 @@ TEST_F(SettingsStore, RegistryStoreReportsEachFailureByName) {
     UniqueKey readOnly = OpenKey(KEY_READ);
     RegistryKeyStore store(readOnly.get());
     std::vector<std::string> problems = SaveRecord(store, DefaultSettings({"C:\\", ""}));
-    ASSERT_EQ(problems.size(), 41u);
+    ASSERT_EQ(problems.size(), 42u);
     EXPECT_EQ(problems.front(), "Failed to set data for 'path'");
-    EXPECT_EQ(problems.back(), "Failed to set data for 'col5'");
+    EXPECT_EQ(problems.back(), "Failed to set data for 'filetypes'");
 }

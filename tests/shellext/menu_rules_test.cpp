@@ -25,8 +25,9 @@ TEST(MenuRules, FlagRule) {
     for (const Case& c : cases) EXPECT_EQ(FlagsAllowEntries(c.flags), c.allowed) << "flags " << c.flags;
 }
 
-TEST(MenuRules, AcceptedFileIsDecidedByTheLowerCasedExtensionOfTheNamePart) {
+TEST(MenuRules, AcceptedFileIsDecidedByTheExtensionOfTheNamePartWithoutCase) {
     struct Case { const char* path; const char* extension; bool accepted; };
+    const korvella::settings::FileTypes flvOnly("flv");
     const Case cases[] = {
         {"D:\\clips\\a.flv", ".flv", true},
         {"D:\\clips\\MOVIE.FLV", ".FLV", true},
@@ -45,7 +46,23 @@ TEST(MenuRules, AcceptedFileIsDecidedByTheLowerCasedExtensionOfTheNamePart) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(std::string(Extension(c.path)), c.extension) << c.path;
-        EXPECT_EQ(IsAcceptedFile(c.path), c.accepted) << c.path;
+        EXPECT_EQ(IsAcceptedFile(c.path, flvOnly), c.accepted) << c.path;
+    }
+}
+
+// The list decides: the default list takes today's videos and audio files, a list of one takes
+// only that type.
+TEST(MenuRules, AcceptedFileFollowsTheFileTypesList) {
+    const korvella::settings::FileTypes defaults(""), videos("MP4; *.mkv");
+    struct Case { const char* path; bool byDefault, byVideos; };
+    const Case cases[] = {
+        {"D:\\a.mp4", true, true},     {"D:\\a.MKV", true, true},    {"D:\\a.flv", true, false},
+        {"D:\\a.m2ts", true, false},   {"D:\\a.opus", true, false},  {"D:\\a.txt", false, false},
+        {"D:\\a.mp4.txt", false, false}, {"D:\\a.mp4\\b", false, false}, {"D:\\mp4", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsAcceptedFile(c.path, defaults), c.byDefault) << c.path;
+        EXPECT_EQ(IsAcceptedFile(c.path, videos), c.byVideos) << c.path;
     }
 }
 

@@ -240,18 +240,25 @@ TEST_F(MainformTest, FailedRowEndsTheBatchAndConvertWorksAgainAtOnce) {
 }
 
 TEST_F(MainformTest, NeverConvertsAFileOntoItself) {
-    // Same-folder MP3 of an .mp3 source: the target would be the source.
+    // Same-folder MP3 of an .mp3 source: the target would be the source. It is skipped, left
+    // as it was, and nothing is asked (the target "exists"); the batch goes on.
     const std::string song = dir_ + "\\in\\song.mp3";
     ASSERT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), song.c_str(), FALSE));
     const std::string before = ReadFile(song);
     cfg.samefolder = true;
-    cfg.askoverwrite = false;
-    form_->addfile(song);
-    form_->addfile(Source("clip20.flv", "clip.flv"));
-    Command(IDM_CONVERT);
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Statuses(), (Strings{"Failed", "Ready"}));
-    EXPECT_EQ(ReadFile(song), before);
+    for (const bool ask : {false, true}) {
+        SCOPED_TRACE(ask ? "asking before overwriting" : "overwriting");
+        Command(IDM_CLEAR);
+        cfg.askoverwrite = ask;
+        form_->addfile(song);
+        form_->addfile(Source("clip20.flv", "clip.flv"));
+        Command(IDM_CONVERT);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Statuses(), (Strings{"Skipped", "Done!"}));
+        EXPECT_EQ(ReadFile(song), before);
+        EXPECT_TRUE(dialogs_.shown.empty());
+        DeleteFileA((dir_ + "\\in\\clip.mp3").c_str());
+    }
 
     // Nor when the user picks the source in the save dialog, however its name is spelt: the
     // files' identity decides, not the texts.

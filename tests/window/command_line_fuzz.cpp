@@ -1,6 +1,7 @@
 // libFuzzer target: any command line. Splitting must not fail, and what it yields must hold
 // the rules: no argument holds a quote, arguments hold blanks only where the line quoted them,
 // and the argument texts are the line's non-quote bytes in order.
+#include "settings/file_types.h"
 #include "window/command_line.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!hasQuote) Require(!a.empty() && a.find_first_of(" \t") == std::string::npos);
         joined += a;
         IsAutomateSwitch(a);
-        HasFlvExtension(a);
+        korvella::settings::FileTypes(a).Takes(a);
     }
     // Every byte that is neither a quote nor a separating blank ends up in an argument, in order.
     for (char c : line)

@@ -34,18 +34,13 @@ TEST(SplitCommandLine, KeepsBytesOutsideAscii) {
     EXPECT_EQ(SplitCommandLine(name), (Args{"k.exe", "C:\\M\xC3\xBCsik\\\xE6\x9B\xB2.flv"}));
 }
 
-TEST(CommandLineArguments, SwitchAndFlvExtension) {
+TEST(CommandLineArguments, Switches) {
     for (const char* yes : {"/AUTOMATE", "/automate", "/AutoMate"}) EXPECT_TRUE(IsAutomateSwitch(yes)) << yes;
     for (const char* no : {"", "/AUTOMATE ", "AUTOMATE", "-automate", "/automated", "/auto"})
         EXPECT_FALSE(IsAutomateSwitch(no)) << no;
 
     for (const char* yes : {"/EXIT", "/exit", "/Exit"}) EXPECT_TRUE(IsExitSwitch(yes)) << yes;
     for (const char* no : {"", "/EXIT ", "EXIT", "-exit", "/exits", "/ex"}) EXPECT_FALSE(IsExitSwitch(no)) << no;
-
-    for (const char* yes : {"a.flv", "a.FLV", "C:\\x\\b.Flv", "C:\\x.y\\.flv", "d/e.tar.flv"})
-        EXPECT_TRUE(HasFlvExtension(yes)) << yes;
-    for (const char* no : {"", "flv", "a.flv.mp3", "a.flv ", "C:\\clips.flv\\a", "a.fl", "a.flvx", "C:\\a.flv\\"})
-        EXPECT_FALSE(HasFlvExtension(no)) << no;
 }
 
 // "/EXIT" counts anywhere, in any case, but only with "/AUTOMATE" first.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -153,29 +154,30 @@ TEST(ExitWhenDone, WithoutTheAutomatedRunTheSwitchDoesNothing) {
     EXPECT_EQ(program.ExitCode(), 0u);
 }
 
-// Started from a console, the program writes a line per finished row and the summary there.
-TEST(ExitWhenDone, StartedFromAConsoleItWritesALinePerFile) {
-    const Sources in({"a.flv"}, {"b.flv"});
-    const std::string out = EmptyFolder("e2e\\exit-out");
-    Settings::Remove();
-    Settings::Set("output", out);
-    Settings::Set("continueonerror", 1);
-    Settings::Set("jobs", 1);  // the rows finish in list order
-    // A console of this test's own, which the program finds as its starter's.
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Runs the program with the arguments in a console of this test's own, which the program finds
+// as its starter's, until it ends by itself; the console's lines, and its exit code in `code`.
+std::vector<std::string> ConsoleLinesOf(const std::string& arguments, DWORD& code) {
+    std::vector<std::string> lines;
     FreeConsole();
-    ASSERT_TRUE(AllocConsole());
+    if (!AllocConsole()) return lines;
     HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    EXPECT_NE(screen, INVALID_HANDLE_VALUE);
     SetConsoleScreenBufferSize(screen, COORD{1000, 100});  // long paths stay on one row
     {
-        Program program("/AUTOMATE /EXIT" + in.arguments, "", false);
-        ASSERT_TRUE(program.Exited(120000));
-        EXPECT_EQ(program.ExitCode(), 2u);
+        Program program(arguments, "", false);
+        EXPECT_TRUE(program.Exited(120000));
+        code = program.ExitCode();
     }
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
-    std::vector<std::string> lines;
+    EXPECT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
     for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
         std::string row(info.dwSize.X, ' ');
         DWORD read = 0;
@@ -185,10 +187,48 @@ TEST(ExitWhenDone, StartedFromAConsoleItWritesALinePerFile) {
     }
     CloseHandle(screen);
     FreeConsole();
+    return lines;
+}
+
+}  // namespace
+
+// Started from a console, the program writes a line per finished row and the summary there.
+TEST(ExitWhenDone, StartedFromAConsoleItWritesALinePerFile) {
+    const Sources in({"a.flv"}, {"b.flv"});
+    const std::string out = EmptyFolder("e2e\\exit-out");
+    Settings::Remove();
+    Settings::Set("output", out);
+    Settings::Set("continueonerror", 1);
+    Settings::Set("jobs", 1);  // the rows finish in list order
+    DWORD code = 0;
+    const std::vector<std::string> lines = ConsoleLinesOf("/AUTOMATE /EXIT" + in.arguments, code);
+    EXPECT_EQ(code, 2u);
     ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
     // MP3 audio that fits the MP3 settings was copied, and the line says so.
     EXPECT_EQ(lines[0], "Done!  " + in.folder + "\\a.flv -> " + out + "\\a.mp3 (audio copied)");
     // The failed row's line says why, in the words of its Details column.
     EXPECT_EQ(lines[1], "Failed " + in.folder + "\\b.flv (not a video or audio file, or damaged)");
     EXPECT_EQ(lines[2].rfind("1 converted, 1 failed in 0:", 0), 0u) << lines[2];
+}
+
+// Beside itself, an audio file already in the output's format is its own target: it is skipped
+// and left as it was, and its line says why. The other files of the folder still convert.
+TEST(ExitWhenDone, AnAudioFileAlreadyInTheOutputFormatIsSkippedBesideItself) {
+    const std::string folder = EmptyFolder("e2e\\same-folder");
+    const std::string song = folder + "\\song.mp3", clip = folder + "\\clip.flv";
+    ASSERT_TRUE(CopyFileA(TestData("tags.mp3").c_str(), song.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), clip.c_str(), FALSE));
+    const std::string before = ReadAll(song);
+    Settings::Remove();
+    Settings::Set("samefolder", 1);
+    Settings::Set("continueonerror", 1);
+    Settings::Set("jobs", 1);
+    DWORD code = 0;
+    const std::vector<std::string> lines = ConsoleLinesOf("/AUTOMATE /EXIT \"" + clip + "\" \"" + song + "\"", code);
+    EXPECT_EQ(code, 2u);  // not every file was converted
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("Done!  " + clip + " -> " + folder + "\\clip.mp3", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "Skipped " + song + " (the file is already MP3)");
+    EXPECT_EQ(lines[2].rfind("1 converted, 1 skipped in 0:", 0), 0u) << lines[2];
+    EXPECT_EQ(ReadAll(song), before);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "settings/config.h"
+#include "settings/file_types.h"
 #include "support/test_folders.h"
 #include "support/test_paths.h"
 #include "win/gui_handoff.h"
@@ -117,6 +118,7 @@ protected:
         cfg.continueonerror = false;
         cfg.mp3copy = false;
         cfg.tags = false;  // rows start without waiting for their probe, with the command lines as specified
+        cfg.filetypes = settings::kDefaultFileTypes;
     }
     void TearDown() override {
         if (form_->converting()) {

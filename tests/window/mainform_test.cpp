@@ -78,10 +78,55 @@ TEST_F(MainformTest, AddfileShowsTheRowAtOnceAndItsProbeFillsIn) {
 TEST_F(MainformTest, AddFilesDialogAddsEveryNameAndRemembersTheFolder) {
     dialogs_.openNames = {Source("clip20.flv", "a.flv"), Source("clip20.flv", "typed.mp4"), dir_ + "\\in"};
     Command(IDM_ADDFILES);
-    EXPECT_EQ(dialogs_.lastFilter, "Flash Video files (*.flv)|*.flv");
+    EXPECT_EQ(dialogs_.lastFilter,
+              "Video and audio files|*.flv;*.f4v;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.avi;*.wmv;*.asf;*.mpg;*.mpeg;*.ts;"
+              "*.mts;*.m2ts;*.3gp;*.ogv;*.m4a;*.aac;*.mp3;*.ogg;*.opus;*.flac;*.wma;*.wav;*.ac3|"
+              "Flash Video files (*.flv)|*.flv|All files (*.*)|*.*");
+    cfg.filetypes = "MKV, webm";
+    dialogs_.openNames = {};
+    Command(IDM_ADDFILES);
+    EXPECT_EQ(dialogs_.lastFilter,
+              "Video and audio files|*.mkv;*.webm|Flash Video files (*.flv)|*.flv|All files (*.*)|*.*");
     EXPECT_EQ(Captions(), (Strings{"a", "typed", "in"}));  // no extension test on this path
     EXPECT_EQ(cfg.recent, dir_ + "\\in\\");
     EXPECT_EQ(form_->folderlist, (Strings{dir_ + "\\in"}));
+}
+
+namespace {
+
+// Drops the paths on the window as the file manager does (8-bit names).
+void Drop(HWND window, const Strings& items) {
+    std::string names;
+    for (const auto& item : items) names += item + '\0';
+    names += '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+}  // namespace
+
+// A drop takes the files whose types the setting lists, in any case, and nothing else.
+TEST_F(MainformTest, DropsTakeTheListedTypesOnly) {
+    Strings items;
+    for (const char* name : {"a.mp4", "b.MKV", "c.flv", "d.webm", "e.txt", "f.mp3", "g"})
+        items.push_back(Source("clip20.flv", name));
+    const struct { const char* filetypes; Strings captions; } cases[] = {
+        {"mp4;mkv", {"a", "b"}},
+        {"flv", {"c"}},
+        {settings::kDefaultFileTypes, {"a", "b", "c", "d", "f"}},
+        {"", {"a", "b", "c", "d", "f"}},  // names none: the default list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filetypes);
+        Command(IDM_CLEAR);
+        cfg.filetypes = c.filetypes;
+        Drop(form_->Handle(), items);
+        EXPECT_EQ(Captions(), c.captions);
+    }
 }
 
 TEST_F(MainformTest, DroppedFlvFilesAreAddedAndFoldersQueued) {
@@ -95,16 +140,7 @@ TEST_F(MainformTest, DroppedFlvFilesAreAddedAndFoldersQueued) {
     name += std::string(258 - name.size() - 4, 'n') + ".flv";
     ASSERT_TRUE(CopyFileA(TestData("clip20.flv").c_str(), name.c_str(), FALSE)) << name.size();
 
-    const Strings items{a, text, b, dir_ + "\\in", name};
-    std::string names;
-    for (const auto& item : items) names += item + '\0';
-    names += '\0';
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
-    GlobalUnlock(memory);
-    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Drop(form_->Handle(), {a, text, b, dir_ + "\\in", name});
 
     ASSERT_EQ(Captions(), (Strings{"a", "B", name.substr(folder.size() + 1, name.size() - folder.size() - 5)}));
     EXPECT_EQ(form_->RowText(2, kPathColumn), name);  // read at its full length
@@ -119,14 +155,32 @@ TEST_F(MainformTest, DroppedFlvFilesAreAddedAndFoldersQueued) {
     // The file manager's own drops carry UTF-16 names: they arrive in the program's code page.
     const std::wstring wide = win::Utf8ToWide(dir_) + L"\\in\\caf\u00e9 \u65e5\u672c.flv";
     const std::wstring wideNames = wide + L'\0' + L'\0';
-    memory = GlobalAlloc(GHND, sizeof(DROPFILES) + wideNames.size() * sizeof(wchar_t));
-    drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + wideNames.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
     drop->fWide = TRUE;
     memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), wideNames.data(), wideNames.size() * sizeof(wchar_t));
     GlobalUnlock(memory);
     SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
     EXPECT_EQ(form_->RowText(form_->RowCount() - 1, kPathColumn), dir_ + "\\in\\caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.flv");
+}
+
+// The row menu lists the probed file's audio tracks; the one picked becomes the row's, and its
+// Format column says so.
+TEST_F(MainformTest, AudioTrackMenuListsTheTracksAndPicksTheRowsTrack) {
+    form_->addfile(TestData("types\\tracks.mkv"));
+    form_->addfile(TestData("clip20.flv"));
+    ASSERT_TRUE(WaitProbed());
+    EXPECT_EQ(form_->AudioTrackEntries(0), (Strings{"1: English - Main - AAC, 2 channels", "2: German - AC-3, 2 channels",
+                                                    "3: French - Commentary - Vorbis, 2 channels"}));
+    EXPECT_EQ(form_->AudioTrackEntries(1), (Strings{"1: MPEG Audio, 2 channels"}));
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), "MPEG-4 Visual / AC-3, 2 of 3 tracks: German");  // the default
+    ListView_SetItemState(GetDlgItem(form_->Handle(), IDC_FILES), 0, LVIS_SELECTED, LVIS_SELECTED);
+    Command(IDM_AUDIOTRACK_FIRST + 2);
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), "MPEG-4 Visual / Vorbis, 3 of 3 tracks: French");
+    Command(IDM_AUDIOTRACK_FIRST + 7);  // no such track: the choice stays
+    EXPECT_EQ(form_->RowText(0, kFormatColumn), "MPEG-4 Visual / Vorbis, 3 of 3 tracks: French");
+    EXPECT_EQ(form_->RowText(1, kFormatColumn), "Sorenson Spark/MPEG Audio");  // one track: as always
 }
 
 TEST_F(MainformTest, DeleteClearAndMovingRows) {
@@ -646,6 +700,24 @@ TEST_F(MainformTest, SettingsDialogWritesEachChangeIntoTheSettingsAtOnce) {
     EXPECT_FALSE(cfg.samefolder);
     EXPECT_FALSE(cfg.openfolder);
     EXPECT_EQ(outputControls(), std::vector<bool>(4, true));
+
+    // The file types: as typed at once; shown plain once the box is left; the default list back.
+    settings.SelectNode(settings::kFilesPage);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_FILETYPES)));
+    const HWND types = GetDlgItem(dialog, IDC_FILETYPES);
+    SetFocus(types);
+    SendMessageA(types, EM_SETSEL, 0, -1);  // typed over the whole list
+    SendMessageA(types, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(" *.MP4, mkv;;"));
+    EXPECT_EQ(cfg.filetypes, " *.MP4, mkv;;");
+    SetFocus(GetDlgItem(dialog, IDC_FILETYPESDEFAULTS));
+    EXPECT_EQ(cfg.filetypes, "mp4;mkv");
+    char shown[512] = "";
+    GetDlgItemTextA(dialog, IDC_FILETYPES, shown, sizeof shown);
+    EXPECT_STREQ(shown, "mp4;mkv");
+    Click(dialog, IDC_FILETYPESDEFAULTS);
+    EXPECT_EQ(cfg.filetypes, settings::kDefaultFileTypes);
+    GetDlgItemTextA(dialog, IDC_FILETYPES, shown, sizeof shown);
+    EXPECT_STREQ(shown, settings::kDefaultFileTypes);
 
     // "Ok" hides; the page shown stays for the next showing.
     settings.SelectNode(settings::kAboutPage);
