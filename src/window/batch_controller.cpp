@@ -286,7 +286,7 @@ BatchController::RowStart BatchController::StartRow(uint32_t id) {
         OutputTags(settings, probed ? std::optional(probed->tags) : std::nullopt, source);
     const CoverSource cover = probed ? CoverSource{!probed->videoCodec.empty(), probed->duration, probed->tags.picture}
                                      : CoverSource{};
-    const std::string tagOptions = TagOptions(settings, tags, plan.extension);
+    const std::string tagOptions = TagOptions(settings, tags, plan.extension, plan.route == AudioRoute::Copy);
     slot.writing = [settings, audio, partial, source, cover, tagOptions, extension = plan.extension](
                        const std::string& filter) {
         return WithOptionsBeforeTarget(

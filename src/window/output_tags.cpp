@@ -103,7 +103,8 @@ std::string QuotedArgument(std::string_view text) {
     return quoted + "\"";
 }
 
-std::string TagOptions(const settings::config& c, const media::SourceTags& tags, std::string_view extension) {
+std::string TagOptions(const settings::config& c, const media::SourceTags& tags, std::string_view extension,
+                       bool copied) {
     if (!c.tags) return "";
     // Only the tags named here: the source's metadata (FLV's rates and keyframe tables among
     // it) and the encoder's name stay out.
@@ -117,8 +118,10 @@ std::string TagOptions(const settings::config& c, const media::SourceTags& tags,
         const std::string text = Cut(Trimmed(value));
         if (!text.empty()) options += "-metadata " + QuotedArgument(std::string(key) + "=" + text) + " ";
     }
-    // ID3v2.3 in UTF-16, which the Windows file manager reads, and ID3v1 for old players.
-    if (extension == "mp3") options += "-id3v2_version 3 -write_id3v1 1 ";
+    // ID3v2.3 in UTF-16, which the Windows file manager reads, and ID3v1 for old players. Copied
+    // audio gets no ID3v1: a source cut off mid-frame (a recorded live stream) ends in a short
+    // last frame, and players would read the tag after it as the rest of that frame's sound.
+    if (extension == "mp3") options += copied ? "-id3v2_version 3 " : "-id3v2_version 3 -write_id3v1 1 ";
     return options;
 }
 

@@ -28,9 +28,11 @@ media::SourceTags OutputTags(const settings::config& c, const std::optional<medi
 std::string TagDate(std::string_view date);
 
 // The encoder options, before the target, that write `tags` and nothing else: none of the source's
-// own metadata (FLV's technical fields), no encoder name; MP3 gets ID3v2.3 and ID3v1. Empty when
+// own metadata (FLV's technical fields), no encoder name; MP3 gets ID3v2.3, and ID3v1 unless its audio is
+// `copied` (a cut-off last frame would take the tag for sound). Empty when
 // `tags` is off, so the command lines stay as they are without it. `extension` is the target's.
-std::string TagOptions(const settings::config& c, const media::SourceTags& tags, std::string_view extension);
+std::string TagOptions(const settings::config& c, const media::SourceTags& tags, std::string_view extension,
+                       bool copied = false);
 
 // What a cover can be taken from, as the probe answered for the source.
 struct CoverSource {

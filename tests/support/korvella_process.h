@@ -130,8 +130,12 @@ public:
         return result;
     }
 
-    // Selects and focuses one row of the list.
+    // Selects and focuses one row of the list alone, as a click does (the list keeps several
+    // selected rows).
     void Select(int row) const {
+        LVITEMA none{};
+        none.stateMask = LVIS_SELECTED;
+        SendWithRecord(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), none);
         LVITEMA item{};
         item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
         SendWithRecord(List(), LVM_SETITEMSTATE, row, item);

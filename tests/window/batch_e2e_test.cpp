@@ -116,9 +116,10 @@ TEST(BatchEndToEnd, AFailedRowEndsTheBatchUnlessToldToGoOn) {
     }
 }
 
-// clip.flv from two folders into one output folder, two conversions at once: the second waits
-// for the first and then asks before overwriting its file.
-TEST(BatchEndToEnd, RowsWithOneTargetTakeTurns) {
+// clip.flv from two folders into one output folder, two conversions at once, asked before
+// overwriting: the batch's own file is never the one overwritten, so the second is written as
+// clip (2).mp3 without a question.
+TEST(BatchEndToEnd, RowsWithOneTargetKeepBothWithoutAQuestion) {
     const std::string in = FolderOf("e2e\\same-in", "clip20.flv", {"one\\clip.flv", "two\\clip.flv"});
     const std::string out = EmptyFolder("e2e\\same-out");
     Settings::Remove();
@@ -128,11 +129,10 @@ TEST(BatchEndToEnd, RowsWithOneTargetTakeTurns) {
     Program program(Quoted(in, {"one\\clip.flv", "two\\clip.flv"}));
     ASSERT_TRUE(program.Main());
     program.Command(IDM_CONVERT);
-    const Box box = program.WaitBox();
-    EXPECT_EQ(box.text, "This file already exists. Overwrite?\n" + out + "\\clip.mp3");
-    EXPECT_EQ(program.Statuses(), (Strings{"Done!", "Ready"}));
-    program.Answer(box, IDYES);
     ASSERT_TRUE(Wait([&] { return program.Statuses() == Strings{"Done!", "Done!"}; }));
+    EXPECT_EQ(program.Cell(1, 5), "clip.mp3 was written by this batch: written as clip (2).mp3");
+    EXPECT_TRUE(Exists(out + "\\clip.mp3"));
+    EXPECT_TRUE(Exists(out + "\\clip (2).mp3"));
     Close(program);
 }
 

@@ -205,7 +205,7 @@ TEST(EndToEnd, FirstStartHasTheDesignSizeAndTheNextRestoresTheSavedOne) {
         PostMessageA(program.Main(), WM_CLOSE, 0, 0);
         ASSERT_TRUE(program.Exited());
     }
-    EXPECT_EQ(Settings::ValueCount(), 35u);  // the 22 kept from the start and the 13 added beside them
+    EXPECT_EQ(Settings::ValueCount(), 42u);  // the 22 kept from the start and the 20 added beside them
     EXPECT_EQ(Settings::Number("col5"), 120u);
     EXPECT_EQ(Settings::Number("width"), static_cast<DWORD>(savedWidth));
     EXPECT_EQ(Settings::Number("height"), static_cast<DWORD>(savedHeight));

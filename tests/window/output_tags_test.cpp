@@ -106,6 +106,7 @@ TEST(OutputTags, OptionsWriteOnlyTheNamedTags) {
                                "-metadata \"artist=Daft \\\"Band\\\"\" -metadata \"album=Roads\" "
                                "-metadata \"date=2024-05-01\" -metadata \"track=3/12\" ";
     EXPECT_EQ(TagOptions(c, tags, "mp3"), common + "-id3v2_version 3 -write_id3v1 1 ");
+    EXPECT_EQ(TagOptions(c, tags, "mp3", true), common + "-id3v2_version 3 ");  // copied audio: no ID3v1
     for (const char* extension : {"m4a", "flac", "opus", "ogg", "wav"})
         EXPECT_EQ(TagOptions(c, tags, extension), common) << extension;
     // With no tags at all the source's metadata still stays out.
