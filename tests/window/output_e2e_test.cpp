@@ -152,7 +152,7 @@ TEST(OutputEndToEnd, TwoFilesOfOneNameBothArrive) {
         for (const char* name : {"song.mp3", "song (2).mp3"})
             EXPECT_GT(Contents(out + "\\" + name).size(), 200000u) << name;  // 20 s at 128 kbit/s
         EXPECT_NE(run.lines.find(" -> " + out + "\\song (2).mp3"), std::string::npos) << run.lines;
-        EXPECT_NE(run.lines.find(": song.mp3 was written by this batch: written as song (2).mp3"), std::string::npos)
+        EXPECT_NE(run.lines.find(" (song.mp3 was written by this batch: written as song (2).mp3"), std::string::npos)
             << run.lines;
         EXPECT_NE(run.lines.find("2 converted in "), std::string::npos) << run.lines;
     }
@@ -206,7 +206,7 @@ TEST(OutputEndToEnd, ASecondRunConvertsOnlyWhatIsNew) {
     EXPECT_EQ(Contents(a), first);
     const FILETIME secondTime = WriteTime(b);
     EXPECT_EQ(CompareFileTime(&firstTime, &secondTime), 0);
-    EXPECT_NE(run.lines.find("Exists " + in + "\\Videos\\a.flv: a.mp3 is already there"), std::string::npos)
+    EXPECT_NE(run.lines.find("Exists " + in + "\\Videos\\a.flv (a.mp3 is already there)"), std::string::npos)
         << run.lines;
     EXPECT_NE(run.lines.find("1 converted, 2 already there in "), std::string::npos) << run.lines;
 

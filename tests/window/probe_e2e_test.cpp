@@ -40,7 +40,7 @@ TEST(ProbeEndToEnd, AFileThatCrashesOrLoopsTheProbeCostsOnlyItsRow) {
         std::string probe;
         Strings fixtures;  // the first is the bad file
         Strings names;
-        Strings formats, durations;  // empty format: the stand-in's answer (the file's path)
+        Strings formats, durations;  // empty format: the stand-in's answer (the file's path, no audio)
         bool goodRowsFirst;  // the good rows are answered while the bad one still waits
     } cases[] = {
         {"crash", TestTool("fake_probe.exe"), {"clip20.flv", "clip20.flv", "audio_only.flv"},
@@ -77,7 +77,8 @@ TEST(ProbeEndToEnd, AFileThatCrashesOrLoopsTheProbeCostsOnlyItsRow) {
         ASSERT_TRUE(Wait([&] { return answered(0); }))
             << program.Cell(0, 1) << " | " << program.Cell(1, 1) << " | " << program.Cell(2, 1);
         for (int row = 0; row < 3; ++row) {
-            const std::string format = c.formats[row].empty() ? files + "\\" + c.names[row] + "/" : c.formats[row];
+            const std::string format =
+                c.formats[row].empty() ? files + "\\" + c.names[row] + "/no sound" : c.formats[row];
             EXPECT_EQ(program.Cell(row, 1), format) << c.names[row];
             EXPECT_EQ(program.Cell(row, 3), c.durations[row]) << c.names[row];
         }
